@@ -1,0 +1,273 @@
+// Console services over a platform backend, with numbered run-time errors.
+#include "frame/console.h"
+
+#include <algorithm>
+
+namespace unitprof {
+namespace {
+
+constexpr int kFileAlreadyOpen = 55;
+constexpr int kBadRecordNumber = 63;
+
+}  // namespace
+
+Console::Console(Platform& platform) : platform_(platform) {}
+
+Recovery Console::Raise(int error) {
+  if (handler_ == nullptr || handler_at_work_) throw UntrappedError{error, line_};
+  handler_at_work_ = true;
+  Recovery recovery;
+  try {
+    recovery = handler_->Handle(error, line_);
+  } catch (...) {
+    handler_at_work_ = false;
+    throw;
+  }
+  handler_at_work_ = false;
+  if (recovery == Recovery::kMenu) throw BackToMenu{};
+  if (recovery == Recovery::kRestart) throw RestartSuite{};
+  return recovery;
+}
+
+template <class Op>
+bool Console::Attempt(Op&& op) {
+  for (;;) {
+    const int error = op();
+    if (error == 0) return true;
+    if (Raise(error) == Recovery::kSkip) return false;
+  }
+}
+
+// Screen.
+
+void Console::Clear() { screen_.Clear(); }
+
+void Console::SetColor(int fg, int bg) {
+  Attempt([&] {
+    if (fg < 0 || fg > 31 || bg < 0 || bg > 15) return static_cast<int>(kIllegalArgument);
+    screen_.SetColor(fg, bg);
+    return 0;
+  });
+}
+
+void Console::MoveCursor(int row, int column) {
+  Attempt([&] {
+    if (row < 1 || row > ScreenBuffer::kRows || column < 1 || column > ScreenBuffer::kColumns) {
+      return static_cast<int>(kIllegalArgument);
+    }
+    screen_.MoveCursor(row, column);
+    return 0;
+  });
+}
+
+void Console::ShowCursor(int start, int stop) {
+  Attempt([&] {
+    if (start < 0 || start > 31 || stop < 0 || stop > 31) return static_cast<int>(kIllegalArgument);
+    screen_.SetCursorShape(CursorShape{true, start, stop});
+    return 0;
+  });
+}
+
+void Console::HideCursor() {
+  CursorShape shape = screen_.Shape();
+  shape.visible = false;
+  screen_.SetCursorShape(shape);
+}
+
+void Console::Write(std::string_view text) { screen_.Write(text); }
+
+void Console::WriteLine(std::string_view text) {
+  screen_.Write(text);
+  screen_.LineEnd();
+}
+
+void Console::LineEnd() { screen_.LineEnd(); }
+
+void Console::ScreenTabTo(int column) {
+  column = std::max(column, 1);
+  if (screen_.PrintPosition() > column) {
+    screen_.LineEnd();
+    screen_.Write(std::string(column - 1, ' '));
+  } else {
+    screen_.Write(std::string(column - screen_.PrintPosition(), ' '));
+  }
+}
+
+void Console::Present() { platform_.Present(screen_); }
+
+// Keyboard and speaker.
+
+std::string Console::ReadKey() {
+  Present();
+  return platform_.ReadKey(0);
+}
+
+std::string Console::WaitKey() {
+  Present();
+  return platform_.ReadKey(-1);
+}
+
+void Console::Tone(int frequency, int ticks) {
+  Present();
+  platform_.Tone(frequency, ticks);
+}
+
+void Console::Pause(int seconds) {
+  Present();
+  platform_.Pause(seconds);
+}
+
+// Printer.
+
+void Console::AdvancePrinterPosition(std::string_view bytes) {
+  for (char c : bytes) {
+    const auto code = static_cast<unsigned char>(c);
+    if (printer_after_escape_) {
+      printer_after_escape_ = false;
+    } else if (code == 0x1B) {
+      printer_after_escape_ = true;
+    } else if (code == '\r') {
+      printer_position_ = 1;
+    } else if (code >= 32 && code != 127) {
+      ++printer_position_;
+    }
+  }
+}
+
+void Console::PrinterWrite(std::string_view bytes) {
+  if (Attempt([&] { return platform_.PrinterSend(bytes); })) AdvancePrinterPosition(bytes);
+}
+
+void Console::PrinterLineEnd() { PrinterWrite("\r\n"); }
+
+void Console::PrinterTabTo(int column) {
+  column = std::max(column, 1);
+  if (printer_position_ > column) {
+    PrinterWrite("\r\n" + std::string(column - 1, ' '));
+  } else {
+    PrinterWrite(std::string(column - printer_position_, ' '));
+  }
+}
+
+void Console::PrinterSendBlanks(int count) { PrinterWrite(std::string(std::max(count, 0), ' ')); }
+
+void Console::PrinterEndJob() { platform_.PrinterEndJob(); }
+
+// Files.
+
+Console::Channel* Console::Open(int channel) {
+  for (;;) {
+    if (channel >= 1 && channel <= kChannels && channels_[channel].open) {
+      return &channels_[channel];
+    }
+    if (Raise(kBadFileNumber) == Recovery::kSkip) return nullptr;
+  }
+}
+
+bool Console::IsOpen(int channel) const {
+  return channel >= 1 && channel <= kChannels && channels_[channel].open;
+}
+
+void Console::OpenChannel(int channel, const std::string& path, FileMode mode,
+                          int record_length) {
+  Attempt([&] {
+    if (channel < 1 || channel > kChannels) return static_cast<int>(kBadFileNumber);
+    Channel& slot = channels_[channel];
+    if (slot.open) return kFileAlreadyOpen;
+    const int error = platform_.Files().Open(path, mode, slot.file);
+    if (error != 0) return error;
+    slot.open = true;
+    slot.record_length = record_length;
+    return 0;
+  });
+}
+
+void Console::OpenTextInput(int channel, const std::string& path) {
+  OpenChannel(channel, path, FileMode::kTextInput, 0);
+}
+
+void Console::OpenTextOutput(int channel, const std::string& path) {
+  OpenChannel(channel, path, FileMode::kTextOutput, 0);
+}
+
+void Console::OpenRecordFile(int channel, const std::string& path, int record_length) {
+  OpenChannel(channel, path, FileMode::kRecords, record_length);
+}
+
+bool Console::OpenSharedRecordFile(int channel, const std::string& path, int record_length) {
+  if (channel < 1 || channel > kChannels || channels_[channel].open) return false;
+  Channel& slot = channels_[channel];
+  if (platform_.Files().Open(path, FileMode::kRecordsReadOnly, slot.file) != 0) return false;
+  slot.open = true;
+  slot.record_length = record_length;
+  return true;
+}
+
+void Console::ReadLine(int channel, std::string& line) {
+  Channel* slot = Open(channel);
+  if (slot == nullptr) return;
+  std::string taken;
+  if (Attempt([&] { return platform_.Files().ReadLine(slot->file, taken); })) {
+    line = std::move(taken);
+  }
+}
+
+void Console::WriteTextLine(int channel, std::string_view text) {
+  Channel* slot = Open(channel);
+  if (slot == nullptr) return;
+  std::string bytes(text);
+  bytes += "\r\n";
+  Attempt([&] { return platform_.Files().Write(slot->file, bytes); });
+}
+
+void Console::GetRecord(int channel, int n, std::string& record) {
+  Channel* slot = Open(channel);
+  if (slot == nullptr) return;
+  std::string bytes;
+  const bool read = Attempt([&] {
+    if (n < 1) return kBadRecordNumber;
+    const long offset = static_cast<long>(n - 1) * slot->record_length;
+    return platform_.Files().ReadAt(slot->file, offset, slot->record_length, bytes);
+  });
+  if (!read) return;
+  bytes.resize(slot->record_length, ' ');
+  record = std::move(bytes);
+}
+
+void Console::PutRecord(int channel, int n, std::string_view record) {
+  Channel* slot = Open(channel);
+  if (slot == nullptr) return;
+  std::string bytes(record.substr(0, slot->record_length));
+  bytes.resize(slot->record_length, ' ');
+  Attempt([&] {
+    if (n < 1) return kBadRecordNumber;
+    const long offset = static_cast<long>(n - 1) * slot->record_length;
+    return platform_.Files().WriteAt(slot->file, offset, bytes);
+  });
+}
+
+long Console::FileLength(int channel) {
+  Channel* slot = Open(channel);
+  if (slot == nullptr) return 0;
+  long length = 0;
+  Attempt([&] { return platform_.Files().Length(slot->file, length); });
+  return length;
+}
+
+void Console::Close(int channel) {
+  if (!IsOpen(channel)) return;  // closing a closed channel is no error
+  Channel& slot = channels_[channel];
+  if (!Attempt([&] { return platform_.Files().Close(slot.file); })) {
+    // Skipped: the descriptor is let go all the same.
+    FileSystem::ForceClose(slot.file);
+  }
+  slot = Channel{};
+}
+
+// Hand-off.
+
+void Console::HandOff(const std::string& program) {
+  Attempt([&] { return platform_.HandOff(program); });
+}
+
+}  // namespace unitprof

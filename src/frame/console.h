@@ -1,0 +1,125 @@
+// The console services every screen uses: screen, keys, speaker, printer, files, hand-off,
+// with failures raised as numbered run-time errors to the one installed error handler.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "frame/files.h"
+#include "frame/platform.h"
+#include "frame/run_error.h"
+#include "frame/screen_buffer.h"
+
+namespace unitprof {
+
+// Every operation that can fail reports its error number to the installed handler with the
+// current line number, and goes on as the handler answers: kRetry performs the operation
+// again with the same values, kSkip returns from it (leaving any result untouched), kMenu
+// throws BackToMenu and kRestart throws RestartSuite. An error with no handler, or while
+// the handler is at work, throws UntrappedError.
+class Console {
+ public:
+  static constexpr int kChannels = 4;
+
+  explicit Console(Platform& platform);
+
+  // Errors.
+  void InstallErrorHandler(ErrorHandler* handler) { handler_ = handler; }
+  // The program's current line number, which the error handler reads.
+  void SetLine(int line) { line_ = line; }
+  int Line() const { return line_; }
+  // Raises error `error` as if an operation had failed; returns kRetry or kSkip.
+  Recovery Raise(int error);
+
+  // Screen.
+  void Clear();
+  // Foreground 0-31 (16 and up blink, shown steady), background 0-15; else error 5.
+  void SetColor(int fg, int bg);
+  // Rows 1-25, columns 1-80; else error 5.
+  void MoveCursor(int row, int column);
+  // Shows the cursor as scan lines `start` to `stop` (0-31; else error 5).
+  void ShowCursor(int start, int stop);
+  void HideCursor();
+  void Write(std::string_view text);
+  void WriteLine(std::string_view text);  // text and a line end
+  void LineEnd();
+  int CursorRow() const { return screen_.CursorRow(); }
+  int CursorColumn() const { return screen_.CursorColumn(); }
+  // Screen print position: blanks up to column n, or a line end and n - 1 blanks when the
+  // position is already right of n.
+  void ScreenTabTo(int column);
+  const ScreenBuffer& Screen() const { return screen_; }
+
+  // Keyboard.
+  std::string ReadKey();  // without waiting: "" when no key is waiting
+  std::string WaitKey();  // until a key comes
+
+  // Speaker.
+  void Tone(int frequency, int ticks);
+  void Pause(int seconds);
+
+  // Printer. Each call is one output: on a retry it is sent again whole. The print
+  // position counts printable bytes only; control bytes, and the letter after an ESC, take
+  // no column; a line end returns it to 1.
+  void PrinterWrite(std::string_view bytes);
+  void PrinterLineEnd();
+  void PrinterTabTo(int column);
+  void PrinterSendBlanks(int count);
+  void PrinterEndJob();
+  int PrinterPosition() const { return printer_position_; }
+
+  // Files on channels 1-4 (another channel, or one not open where an open one is needed:
+  // error 52).
+  void OpenTextInput(int channel, const std::string& path);
+  void OpenTextOutput(int channel, const std::string& path);
+  // A record file opened for reading and writing, created when missing.
+  void OpenRecordFile(int channel, const std::string& path, int record_length);
+  // One of the suite's shared files: read only, kept open across a hand-off. Raises no
+  // error (it runs before the error trap is installed): false leaves the channel closed.
+  bool OpenSharedRecordFile(int channel, const std::string& path, int record_length);
+  // Reads one line into `line`; on a skipped error `line` is unchanged.
+  void ReadLine(int channel, std::string& line);
+  void WriteTextLine(int channel, std::string_view text);  // text and CR LF
+  // Record n (1-based) into `record`, blank-padded to the record length when the file ends
+  // before it; on a skipped error `record` is unchanged.
+  void GetRecord(int channel, int n, std::string& record);
+  // Writes record n, blank-padded or cut to the record length.
+  void PutRecord(int channel, int n, std::string_view record);
+  // The file's length in bytes; 0 on a skipped error.
+  long FileLength(int channel);
+  void Close(int channel);
+  bool IsOpen(int channel) const;
+
+  // Hand-off: starts `program` in place of this one; returns only when the hand-off failed
+  // and the error was skipped.
+  void HandOff(const std::string& program);
+
+  Platform& platform() { return platform_; }
+
+ private:
+  struct Channel {
+    bool open = false;
+    int record_length = 0;
+    OpenFile file;
+  };
+
+  // Runs `op` (returning 0 or an error number) until it succeeds or the error is skipped.
+  template <class Op>
+  bool Attempt(Op&& op);
+  Channel* Open(int channel);  // the open channel, or nullptr after raising 52
+  void OpenChannel(int channel, const std::string& path, FileMode mode, int record_length);
+  void Present();
+  void AdvancePrinterPosition(std::string_view bytes);
+
+  Platform& platform_;
+  ScreenBuffer screen_;
+  ErrorHandler* handler_ = nullptr;
+  bool handler_at_work_ = false;
+  int line_ = 0;
+  int printer_position_ = 1;
+  bool printer_after_escape_ = false;
+  std::array<Channel, kChannels + 1> channels_;
+};
+
+}  // namespace unitprof

@@ -1,0 +1,66 @@
+// Text and record files on the real file system, failures as run-time error numbers.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace unitprof {
+
+enum class FileMode {
+  kTextInput,         // read lines
+  kTextOutput,        // created or emptied, lines written
+  kRecords,           // read and write, created when missing
+  kRecordsReadOnly,   // the suite's shared files: read only, kept open across a hand-off
+};
+
+// The kinds of operation a test can make fail.
+enum class FileOp { kOpen, kRead, kWrite, kLength, kClose };
+
+struct OpenFile {
+  int fd = -1;
+  FileMode mode = FileMode::kTextInput;
+  std::string read_ahead;  // text input read but not yet taken
+  bool at_end = false;     // text input: nothing more to read from fd
+  bool written = false;    // made durable when closed
+};
+
+// Every operation returns 0 or a run-time error number.
+class FileSystem {
+ public:
+  int Open(const std::string& path, FileMode mode, OpenFile& file);
+  // One line without its CR LF (a bare LF also ends it); 62 when nothing is left.
+  int ReadLine(OpenFile& file, std::string& line);
+  // Appends bytes to a text output file.
+  int Write(OpenFile& file, std::string_view bytes);
+  // Up to `length` bytes from `offset`; fewer at the end of the file.
+  int ReadAt(OpenFile& file, long offset, size_t length, std::string& bytes);
+  int WriteAt(OpenFile& file, long offset, std::string_view bytes);
+  int Length(OpenFile& file, long& length);
+  // Makes what was written durable, then closes.
+  int Close(OpenFile& file);
+  // Lets the descriptor go without syncing (after a failed close was given up).
+  static void ForceClose(OpenFile& file);
+
+  // Makes the `nth` next operation of kind `op` (1 = the very next) fail with `error`,
+  // and the `count - 1` operations of that kind after it too.
+  void InjectFault(FileOp op, int nth, int error, int count = 1);
+
+ private:
+  struct Fault {
+    FileOp op;
+    int countdown;
+    int error;
+    int count;
+  };
+  int TakeFault(FileOp op);
+
+  std::vector<Fault> faults_;
+};
+
+// The run-time error number for an errno of an open of `path`.
+int OpenErrorNumber(int errno_value, const std::string& path);
+// The run-time error number for an errno of a read, write, sync or close.
+int IoErrorNumber(int errno_value);
+
+}  // namespace unitprof

@@ -1,0 +1,87 @@
+// The test backend: scripted keys, recorded tones, pauses, printer bytes and hand-offs.
+#pragma once
+
+#include <deque>
+#include <initializer_list>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "frame/platform.h"
+
+namespace unitprof {
+
+// Thrown when the program waits for a key and the script has none left: the test ends
+// with a clear failure instead of hanging. Carries the screen as it stood.
+struct ScriptExhausted {
+  std::string screen;
+};
+
+// Thrown by a successful hand-off, which ends the program under test.
+struct HandedOff {
+  std::string program;
+};
+
+struct ToneRecord {
+  int frequency;
+  int ticks;
+  bool operator==(const ToneRecord&) const = default;
+};
+
+class HeadlessBackend : public Platform {
+ public:
+  // Keys. Scripted keys are typed one at a time, each when the program waits for a key;
+  // typed-ahead keys are already waiting, so a read without waiting sees them.
+  void Script(std::initializer_list<std::string> keys);
+  void Script(const std::vector<std::string>& keys);
+  void ScriptText(std::string_view text);  // every byte one key
+  void TypeAhead(const std::string& key);
+  size_t KeysLeft() const { return scripted_.size() + waiting_.size(); }
+
+  // Programs a hand-off can start; any other name fails with error 53.
+  void InstallProgram(const std::string& name) { programs_.insert(name); }
+
+  // The next `count` printer outputs fail with `error`.
+  void FailPrinter(int count, int error);
+
+  const std::vector<ToneRecord>& Tones() const { return tones_; }
+  void ClearTones() { tones_.clear(); }
+  const std::vector<int>& Pauses() const { return pauses_; }
+  const std::string& Printed() const { return printed_; }
+  int PrinterJobsEnded() const { return printer_jobs_ended_; }
+  const std::vector<std::string>& HandOffs() const { return hand_offs_; }
+  int Presents() const { return presents_; }
+
+  // Platform.
+  void Present(const ScreenBuffer& screen) override;
+  std::string ReadKey(int timeout_ms) override;
+  void Tone(int frequency, int ticks) override;
+  void Pause(int seconds) override;
+  int PrinterSend(std::string_view bytes) override;
+  void PrinterEndJob() override;
+  int HandOff(const std::string& program) override;
+  FileSystem& Files() override { return files_; }
+
+ private:
+  std::deque<std::string> scripted_;
+  std::deque<std::string> waiting_;
+  std::set<std::string> programs_;
+  std::vector<ToneRecord> tones_;
+  std::vector<int> pauses_;
+  std::string printed_;
+  int printer_failures_ = 0;
+  int printer_error_ = 0;
+  int printer_jobs_ended_ = 0;
+  std::vector<std::string> hand_offs_;
+  int presents_ = 0;
+  std::string last_screen_;
+  FileSystem files_;
+};
+
+// Colour dumps parallel to ScreenBuffer::TextDump: one character per cell, the foreground
+// as 0-9, A-V (16 and up blink) and the background as 0-9, A-F.
+std::string ForegroundDump(const ScreenBuffer& screen);
+std::string BackgroundDump(const ScreenBuffer& screen);
+
+}  // namespace unitprof

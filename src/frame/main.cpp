@@ -1,0 +1,79 @@
+// Program entry: arguments, the suite context, the terminal, then the menu loop.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "frame/console.h"
+#include "frame/program.h"
+#include "frame/startup.h"
+#include "frame/suite_context.h"
+#include "frame/terminal_backend.h"
+#include "frame/version.h"
+
+namespace {
+
+constexpr char kUsage[] =
+    "Usage: unitprof [--help | --version]\n"
+    "Keeps the free-text profiles of the units of a property suite. It is started by the\n"
+    "suite's main menu, which hands it the suite context in the file named by the\n"
+    "environment variable SUITE_CONTEXT; it takes no arguments of its own.\n"
+    "Environment: SUITE_CONTEXT (required), SUITE_PRINTER (file, device or |command;\n"
+    "default LPT1.PRN), SUITE_SOUND (bell or off; default bell).\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1) {
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+      std::printf("unitprof %s\n", unitprof::kVersion);
+      return 0;
+    }
+    std::fprintf(stderr, "unitprof: unexpected argument '%s'\n%s", argv[1], kUsage);
+    return 2;
+  }
+
+  const char* context_path = std::getenv("SUITE_CONTEXT");
+  if (context_path == nullptr || *context_path == '\0') {
+    std::fputs(
+        "unitprof: SUITE_CONTEXT is not set. unitprof is started by the suite's main menu;\n"
+        "to try it on a demo suite, run ./demo in the unitprof source folder.\n",
+        stderr);
+    return 2;
+  }
+  unitprof::SuiteContext context;
+  std::string error;
+  if (!unitprof::LoadSuiteContext(context_path, context, error)) {
+    std::fprintf(stderr, "unitprof: %s\n", error.c_str());
+    return 2;
+  }
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    std::fputs("unitprof: must be started on a terminal (stdin and stdout).\n", stderr);
+    return 2;
+  }
+
+  auto terminal = unitprof::TerminalBackend::Start(error);
+  if (!terminal) {
+    std::fprintf(stderr, "unitprof: %s\n", error.c_str());
+    return 2;
+  }
+  unitprof::Console console(*terminal);
+  unitprof::OpenSuiteChannels(console, context);
+  unitprof::Program program{console, context};
+  try {
+    unitprof::RunProgram(program);
+  } catch (const unitprof::UntrappedError& fault) {
+    terminal.reset();  // restores the terminal
+    std::fprintf(stderr,
+                 "unitprof: error %d in line %d while handling an earlier error; "
+                 "the program ends.\n",
+                 fault.error, fault.line);
+    return 1;
+  }
+}

@@ -1,0 +1,44 @@
+// The narrow interface to the outside world: a real terminal, or the headless test double.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "frame/files.h"
+#include "frame/screen_buffer.h"
+
+namespace unitprof {
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // Makes the terminal show `screen` (cells, cursor place and shape).
+  virtual void Present(const ScreenBuffer& screen) = 0;
+
+  // The next key as the DOS key read gives it ("", one character, or code 0 and the scan
+  // code): "" when none comes within `timeout_ms`; a negative timeout waits until one
+  // comes, blocking in the kernel.
+  virtual std::string ReadKey(int timeout_ms) = 0;
+
+  // A tone of `frequency` Hz (32767: silence) lasting `ticks` clock ticks of 1/18.2 s.
+  virtual void Tone(int frequency, int ticks) = 0;
+
+  // Waits up to `seconds`; a key ends the wait early and is used up.
+  virtual void Pause(int seconds) = 0;
+
+  // Sends bytes to the printer; 0 or a run-time error number. Nothing is half sent from
+  // the program's point of view: a failed output is sent again whole on a retry.
+  virtual int PrinterSend(std::string_view bytes) = 0;
+  // The print run is over: a piped printer command is ended, a file is flushed.
+  virtual void PrinterEndJob() = 0;
+
+  // Starts `program` (a file name in the current directory) in place of this program,
+  // the environment unchanged. Returns only when that fails, with the error number; the
+  // terminal is then taken back.
+  virtual int HandOff(const std::string& program) = 0;
+
+  virtual FileSystem& Files() = 0;
+};
+
+}  // namespace unitprof

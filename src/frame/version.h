@@ -1,0 +1,6 @@
+// The program's version.
+#pragma once
+
+namespace unitprof {
+inline constexpr char kVersion[] = "0.1.0";
+}
