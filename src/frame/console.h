@@ -122,4 +122,20 @@ class Console {
   std::array<Channel, kChannels + 1> channels_;
 };
 
+// Sets the console's current line for the time a routine runs and gives the caller's line
+// back when it returns, as a subroutine call returns to the line it was called from.
+class LineScope {
+ public:
+  LineScope(Console& console, int line) : console_(console), caller_line_(console.Line()) {
+    console_.SetLine(line);
+  }
+  ~LineScope() { console_.SetLine(caller_line_); }
+  LineScope(const LineScope&) = delete;
+  LineScope& operator=(const LineScope&) = delete;
+
+ private:
+  Console& console_;
+  int caller_line_;
+};
+
 }  // namespace unitprof
