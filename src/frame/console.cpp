@@ -40,7 +40,9 @@ bool Console::Attempt(Op&& op) {
 
 // Screen.
 
-void Console::Clear() { screen_.Clear(); }
+void Console::Clear() {
+  screen_.Clear();
+}
 
 void Console::SetColor(int fg, int bg) {
   Attempt([&] {
@@ -74,14 +76,18 @@ void Console::HideCursor() {
   screen_.SetCursorShape(shape);
 }
 
-void Console::Write(std::string_view text) { screen_.Write(text); }
+void Console::Write(std::string_view text) {
+  screen_.Write(text);
+}
 
 void Console::WriteLine(std::string_view text) {
   screen_.Write(text);
   screen_.LineEnd();
 }
 
-void Console::LineEnd() { screen_.LineEnd(); }
+void Console::LineEnd() {
+  screen_.LineEnd();
+}
 
 void Console::ScreenTabTo(int column) {
   column = std::max(column, 1);
@@ -93,7 +99,9 @@ void Console::ScreenTabTo(int column) {
   }
 }
 
-void Console::Present() { platform_.Present(screen_); }
+void Console::Present() {
+  platform_.Present(screen_);
+}
 
 // Keyboard and speaker.
 
@@ -138,7 +146,9 @@ void Console::PrinterWrite(std::string_view bytes) {
   if (Attempt([&] { return platform_.PrinterSend(bytes); })) AdvancePrinterPosition(bytes);
 }
 
-void Console::PrinterLineEnd() { PrinterWrite("\r\n"); }
+void Console::PrinterLineEnd() {
+  PrinterWrite("\r\n");
+}
 
 void Console::PrinterTabTo(int column) {
   column = std::max(column, 1);
@@ -149,9 +159,13 @@ void Console::PrinterTabTo(int column) {
   }
 }
 
-void Console::PrinterSendBlanks(int count) { PrinterWrite(std::string(std::max(count, 0), ' ')); }
+void Console::PrinterSendBlanks(int count) {
+  PrinterWrite(std::string(std::max(count, 0), ' '));
+}
 
-void Console::PrinterEndJob() { platform_.PrinterEndJob(); }
+void Console::PrinterEndJob() {
+  platform_.PrinterEndJob();
+}
 
 // Files.
 
@@ -168,8 +182,7 @@ bool Console::IsOpen(int channel) const {
   return channel >= 1 && channel <= kChannels && channels_[channel].open;
 }
 
-void Console::OpenChannel(int channel, const std::string& path, FileMode mode,
-                          int record_length) {
+void Console::OpenChannel(int channel, const std::string& path, FileMode mode, int record_length) {
   Attempt([&] {
     if (channel < 1 || channel > kChannels) return static_cast<int>(kBadFileNumber);
     Channel& slot = channels_[channel];

@@ -175,8 +175,7 @@ int FileSystem::WriteAt(OpenFile& file, long offset, std::string_view bytes) {
   if (const int fault = TakeFault(FileOp::kWrite)) return fault;
   size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t put =
-        ::pwrite(file.fd, bytes.data() + done, bytes.size() - done, offset + done);
+    const ssize_t put = ::pwrite(file.fd, bytes.data() + done, bytes.size() - done, offset + done);
     if (put < 0) {
       if (errno == EINTR) continue;
       return IoErrorNumber(errno);

@@ -8,10 +8,10 @@
 namespace unitprof {
 
 enum class FileMode {
-  kTextInput,         // read lines
-  kTextOutput,        // created or emptied, lines written
-  kRecords,           // read and write, created when missing
-  kRecordsReadOnly,   // the suite's shared files: read only, kept open across a hand-off
+  kTextInput,        // read lines
+  kTextOutput,       // created or emptied, lines written
+  kRecords,          // read and write, created when missing
+  kRecordsReadOnly,  // the suite's shared files: read only, kept open across a hand-off
 };
 
 // The kinds of operation a test can make fail.

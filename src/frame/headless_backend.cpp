@@ -40,7 +40,9 @@ void HeadlessBackend::ScriptText(std::string_view text) {
   for (char c : text) scripted_.push_back(std::string(1, c));
 }
 
-void HeadlessBackend::TypeAhead(const std::string& key) { waiting_.push_back(key); }
+void HeadlessBackend::TypeAhead(const std::string& key) {
+  waiting_.push_back(key);
+}
 
 void HeadlessBackend::FailPrinter(int count, int error) {
   printer_failures_ = count;
@@ -65,7 +67,9 @@ std::string HeadlessBackend::ReadKey(int timeout_ms) {
   return key;
 }
 
-void HeadlessBackend::Tone(int frequency, int ticks) { tones_.push_back({frequency, ticks}); }
+void HeadlessBackend::Tone(int frequency, int ticks) {
+  tones_.push_back({frequency, ticks});
+}
 
 void HeadlessBackend::Pause(int seconds) {
   pauses_.push_back(seconds);
@@ -81,7 +85,9 @@ int HeadlessBackend::PrinterSend(std::string_view bytes) {
   return 0;
 }
 
-void HeadlessBackend::PrinterEndJob() { ++printer_jobs_ended_; }
+void HeadlessBackend::PrinterEndJob() {
+  ++printer_jobs_ended_;
+}
 
 int HeadlessBackend::HandOff(const std::string& program) {
   if (programs_.count(program) == 0) return 53;

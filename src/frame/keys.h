@@ -30,8 +30,12 @@ enum KeyCode : char {
 };
 
 // The two-character reading of an extended key.
-inline std::string ExtendedKey(unsigned char scan) { return std::string{'\0', static_cast<char>(scan)}; }
+inline std::string ExtendedKey(unsigned char scan) {
+  return std::string{'\0', static_cast<char>(scan)};
+}
 
-inline bool IsExtendedKey(const std::string& key) { return key.size() == 2 && key[0] == '\0'; }
+inline bool IsExtendedKey(const std::string& key) {
+  return key.size() == 2 && key[0] == '\0';
+}
 
 }  // namespace unitprof

@@ -5,7 +5,9 @@
 
 namespace unitprof {
 
-ScreenBuffer::ScreenBuffer() { Clear(); }
+ScreenBuffer::ScreenBuffer() {
+  Clear();
+}
 
 void ScreenBuffer::Clear() {
   cells_.fill(Cell{' ', static_cast<uint8_t>(fg_), static_cast<uint8_t>(bg_)});

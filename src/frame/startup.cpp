@@ -5,6 +5,8 @@
 
 namespace unitprof {
 
-void RunProgram(Program&) { std::abort(); }
+void RunProgram(Program&) {
+  std::abort();
+}
 
 }  // namespace unitprof

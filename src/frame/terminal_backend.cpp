@@ -9,11 +9,17 @@ std::unique_ptr<TerminalBackend> TerminalBackend::Start(std::string& error) {
 }
 TerminalBackend::~TerminalBackend() = default;
 void TerminalBackend::Present(const ScreenBuffer&) {}
-std::string TerminalBackend::ReadKey(int) { return ""; }
+std::string TerminalBackend::ReadKey(int) {
+  return "";
+}
 void TerminalBackend::Tone(int, int) {}
 void TerminalBackend::Pause(int) {}
-int TerminalBackend::PrinterSend(std::string_view) { return 0; }
+int TerminalBackend::PrinterSend(std::string_view) {
+  return 0;
+}
 void TerminalBackend::PrinterEndJob() {}
-int TerminalBackend::HandOff(const std::string&) { return 53; }
+int TerminalBackend::HandOff(const std::string&) {
+  return 53;
+}
 
 }  // namespace unitprof

@@ -13,6 +13,8 @@ inline void SoundErrorTone(Console& console) {
 }
 
 // One clock tick of 1000 Hz.
-inline void SoundShortTone(Console& console) { console.Tone(1000, 1); }
+inline void SoundShortTone(Console& console) {
+  console.Tone(1000, 1);
+}
 
 }  // namespace unitprof
