@@ -2,10 +2,10 @@
 #include "screen/menu_selector.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "frame/console.h"
 #include "frame/keys.h"
@@ -26,30 +26,21 @@ enum class Step {
   kKeyLoop
 };
 
-struct ModeWord {
-  std::string_view word;
-  int count;
-  std::array<Step, 6> steps;
-};
-
-// The whole words the selector knows, with their steps in the order they run. The word is
-// matched whole: "124567" is not read digit by digit, and "makesel" is not "MAKESEL".
-constexpr std::array<ModeWord, 8> kModeWords{{
-    {"124567",
-     6,
-     {Step::kGeometry, Step::kDoubleFrame, Step::kItems, Step::kPrompt, Step::kHighlight,
-      Step::kKeyLoop}},
-    {"1", 1, {Step::kGeometry}},
-    {"13", 2, {Step::kGeometry, Step::kSingleFrame}},
-    {"134", 3, {Step::kGeometry, Step::kSingleFrame, Step::kItems}},
-    {"13467",
-     6,
-     {Step::kGeometry, Step::kSingleFrame, Step::kItems, Step::kHighlight, Step::kPrompt,
-      Step::kKeyLoop}},
-    {"MAKESEL", 1, {Step::kPrompt}},
-    {"PRESS", 1, {Step::kPressPrompt}},
-    {"KEY", 1, {Step::kKeyLoop}},
-}};
+// The steps of a mode word, in the order they run; none for a word the selector does not
+// know. The word is matched whole: "124567" is not read digit by digit, and "makesel" is
+// not "MAKESEL".
+std::vector<Step> StepsOf(std::string_view mode) {
+  using enum Step;
+  if (mode == "124567") return {kGeometry, kDoubleFrame, kItems, kPrompt, kHighlight, kKeyLoop};
+  if (mode == "1") return {kGeometry};
+  if (mode == "13") return {kGeometry, kSingleFrame};
+  if (mode == "134") return {kGeometry, kSingleFrame, kItems};
+  if (mode == "13467") return {kGeometry, kSingleFrame, kItems, kHighlight, kPrompt, kKeyLoop};
+  if (mode == "MAKESEL") return {kPrompt};
+  if (mode == "PRESS") return {kPressPrompt};
+  if (mode == "KEY") return {kKeyLoop};
+  return {};
+}
 
 // Frame characters (code page 437).
 constexpr char kDoubleTopLeft = '\xD6';      // ╓
@@ -269,12 +260,9 @@ void KeyLoop(Console& console, MenuParams& params) {
 }  // namespace
 
 void MenuSelector(Console& console, MenuParams& params) {
-  const auto mode = std::find_if(kModeWords.begin(), kModeWords.end(),
-                                 [&](const ModeWord& m) { return m.word == params.Mode; });
-  if (mode == kModeWords.end()) return;
   int title_pad = 0;
-  for (int s = 0; s < mode->count; ++s) {
-    switch (mode->steps[s]) {
+  for (const Step step : StepsOf(params.Mode)) {
+    switch (step) {
       case Step::kGeometry:
         title_pad = Geometry(console, params);
         break;

@@ -636,8 +636,8 @@ TEST(MenuSelectorKeys, ShortcutKeysAreComparedAsRead) {
       {"Q itself", "12Q", {"Q"}, 3, 0},
       {"a lower-case shortcut never matches", "12q", {"q", kEnterKey}, 1, 1},
       {"the first occurrence counts", "Y22", {"2"}, 2, 0},
-      {"F10 in the list", std::string("12") + kF10, {kF10}, 3, 0},
-      {"another extended key does not match", std::string("12") + kF10, {kF9, kEnterKey}, 1, 1},
+      {"F10 in the list", "1" + kF10, {kF10}, 2, 0},
+      {"another extended key does not match", "1" + kF10, {kF9, kEnterKey}, 1, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
