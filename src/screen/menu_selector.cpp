@@ -94,7 +94,7 @@ int PromptRow(const MenuParams& params) {
 }
 
 // Computes the width and left column the caller left at 0, widens the box by one when the
-// title could not be centred in it, and returns the blanks on each side of the title.
+// title could not be centred in it, and returns the width left on each side of the title.
 int Geometry(Console& console, MenuParams& params) {
   const int title_length = Length(params.MenuTitle);
   if (params.BoxWidth == 0) {
