@@ -171,18 +171,17 @@ bool TerminalBackend::Setup(std::string& error) {
   s.painter = std::make_unique<ScreenPainter>(s.caps, s.glyphs);
   s.printer = std::make_unique<PrinterPort>(PrinterFromEnvironment());
 
-  std::string leave = s.caps.sgr0 + s.caps.rmacs + s.caps.se + s.caps.cnorm + s.caps.rmkx;
-  if (s.caps.rmcup.empty()) {
-    leave += "\r\n";  // no alternate screen: at least leave the shell a fresh line
-  } else {
-    leave += s.caps.rmcup;
-  }
+  // The cursor's visibility goes last: some terminals keep it with the alternate screen.
+  std::string leave = s.caps.sgr0 + s.caps.rmacs + s.caps.se + s.caps.rmkx;
+  leave += s.caps.rmcup.empty() ? "\r\n" : s.caps.rmcup;  // without one, a fresh line at least
+  leave += s.caps.cnorm;
   terminal_signals::SetModes(STDIN_FILENO, s.original, s.program, leave,
-                             s.caps.smcup + s.caps.smkx);
+                             s.caps.smcup + s.caps.enacs + s.caps.smkx);
   static const bool leave_at_exit = std::atexit(LeaveAtExit) == 0;
   (void)leave_at_exit;
-  // The modes are set and the alternate screen is on: only the keypad mode is still to send.
-  s.out += s.caps.smkx;
+  // The modes are set and the alternate screen is on: the line-drawing set and the keypad
+  // mode are still to send.
+  s.out += s.caps.enacs + s.caps.smkx;
   Flush();
   terminal_signals::Hold();
   TakeSize();

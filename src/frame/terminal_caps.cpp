@@ -61,6 +61,7 @@ TerminalCaps ReadTerminalCaps(const std::string& name) {
   caps.setab = StringCap("setab");
   caps.smacs = WithoutPadding(StringCap("smacs"));
   caps.rmacs = WithoutPadding(StringCap("rmacs"));
+  caps.enacs = WithoutPadding(StringCap("enacs"));
   caps.rmam = WithoutPadding(StringCap("rmam"));
   caps.smam = WithoutPadding(StringCap("smam"));
   caps.civis = WithoutPadding(StringCap("civis"));

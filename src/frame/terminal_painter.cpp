@@ -95,8 +95,8 @@ void ScreenPainter::Reset(std::string& out) {
   out += caps_.sgr0;
   attr_ = TerminalAttr{};
   attr_known_ = true;
-  if (line_drawing_ || !sgr0_ends_line_drawing_) out += caps_.rmacs;
-  line_drawing_ = false;
+  if (line_drawing_ != 0 && !sgr0_ends_line_drawing_) out += caps_.rmacs;
+  line_drawing_ = 0;
 }
 
 void ScreenPainter::ClearAll(std::string& out) {
@@ -222,7 +222,7 @@ bool ScreenPainter::RewriteTo(int column, std::string& rewrite) const {
   for (int c = cursor_column_; c < column; ++c) {
     const Cell& cell = shown_[base + c - 1];
     const TerminalGlyph& glyph = glyphs_[cell.ch];
-    if (glyph.line_drawing != line_drawing_) return false;
+    if ((glyph.line_drawing ? 1 : 0) != line_drawing_) return false;
     if (!(AttrOf(cell) == attr_)) return false;
     rewrite += glyph.bytes;
   }
@@ -295,7 +295,9 @@ void ScreenPainter::SetAttr(const TerminalAttr& target, std::string& out) {
     out += caps_.sgr0;
     attr_ = TerminalAttr{};
     attr_known_ = true;
-    if (sgr0_ends_line_drawing_) line_drawing_ = false;
+    // Some sgr0 strings end the line-drawing set too (xterm's, tmux's); with others the
+    // set is not known to be in force any more.
+    if (line_drawing_ != 0) line_drawing_ = sgr0_ends_line_drawing_ ? 0 : -1;
   }
   if (target.bold && !attr_.bold) out += caps_.bold;
   if (target.reverse && !attr_.reverse) out += caps_.rev;
@@ -305,18 +307,17 @@ void ScreenPainter::SetAttr(const TerminalAttr& target, std::string& out) {
 }
 
 void ScreenPainter::SetBlankAttr(const TerminalAttr& target, std::string& out) {
-  // A blank shows only its background: the ink colour and boldness may stay as they are.
-  TerminalAttr blank = attr_known_ ? attr_ : TerminalAttr{};
-  blank.bg = target.bg;
-  blank.reverse = target.reverse;
-  SetAttr(blank, out);
+  // A blank shows only its background: when that is the pen's already, the pen stays.
+  if (attr_known_ && attr_.bg == target.bg && attr_.reverse == target.reverse) return;
+  SetAttr(target, out);
 }
 
 void ScreenPainter::PutGlyph(int row, int column, const Cell& cell, std::string& out) {
   const TerminalGlyph& glyph = glyphs_[cell.ch];
-  if (glyph.line_drawing != line_drawing_) {
+  const int wanted = glyph.line_drawing ? 1 : 0;
+  if (wanted != line_drawing_) {
     out += glyph.line_drawing ? caps_.smacs : caps_.rmacs;
-    line_drawing_ = glyph.line_drawing;
+    line_drawing_ = wanted;
   }
   // On a terminal that scrolls when its bottom-right cell is written, that cell is written
   // with the automatic margins off, or not at all.

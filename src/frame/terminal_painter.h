@@ -86,7 +86,7 @@ class ScreenPainter {
   bool wrap_pending_ = false;  // a character went into the last column
   bool attr_known_ = false;
   TerminalAttr attr_;
-  bool line_drawing_ = false;
+  int line_drawing_ = 0;     // the line-drawing set is in force: 1, not: 0, unknown: -1
   int cursor_visible_ = -1;  // -1 unknown
   int cursor_style_ = 0;     // 0 none sent
   bool shape_sent_ = false;

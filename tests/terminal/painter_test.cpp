@@ -1,0 +1,243 @@
+// The painter against a small terminal emulator: whatever the cell buffer goes through, the
+// terminal ends up showing it, on every kind of terminal entry; and it sends little.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "frame/cp437.h"
+#include "frame/screen_buffer.h"
+#include "frame/terminal_caps.h"
+#include "frame/terminal_glyphs.h"
+#include "frame/terminal_painter.h"
+#include "vt_screen.h"
+
+namespace unitprof {
+namespace {
+
+using testing::VtCell;
+using testing::VtLineDrawing;
+using testing::VtScreen;
+
+struct TerminalKind {
+  const char* term;
+  GlyphEncoding encoding;
+  bool deferred_wrap;  // the terminal has xenl
+  int rows = 25;
+  int columns = 80;
+};
+
+// A painter and the terminal it paints on, started as the backend starts one.
+struct Rig {
+  explicit Rig(const TerminalKind& kind)
+      : loaded(LoadTerminalCaps(kind.term, caps)),
+        glyphs(BuildGlyphTable(kind.encoding, caps)),
+        painter(caps, glyphs),
+        vt(kind.rows, kind.columns, kind.deferred_wrap) {
+    painter.SetTerminalSize(kind.rows, kind.columns);
+    vt.Feed(caps.enacs);
+  }
+  // Paints `screen` onto the terminal; the bytes sent.
+  std::string Show(const ScreenBuffer& screen) {
+    std::string out;
+    painter.Paint(screen, out);
+    vt.Feed(out);
+    return out;
+  }
+  char32_t GlyphShown(unsigned char code) const {
+    const TerminalGlyph& glyph = glyphs[code == 0 || code == 0xFF ? ' ' : code];
+    if (glyph.line_drawing) return VtLineDrawing(static_cast<unsigned char>(glyph.bytes[0]));
+    std::string decoded;
+    size_t bad = 0;
+    if (glyph.bytes.size() == 1) return static_cast<unsigned char>(glyph.bytes[0]);
+    return Utf8ToCp437(glyph.bytes, decoded, bad) ? Cp437Glyph(decoded[0]) : U'?';
+  }
+
+  TerminalCaps caps;
+  bool loaded;
+  GlyphTable glyphs;
+  ScreenPainter painter;
+  VtScreen vt;
+};
+
+// Every cell shows its glyph in its colours (a blank only its background), and the cursor
+// stands where the buffer has it.
+void ExpectShows(const Rig& rig, const ScreenBuffer& screen, const std::string& when) {
+  int wrong = 0;
+  for (int row = 1; row <= ScreenBuffer::kRows; ++row) {
+    for (int column = 1; column <= ScreenBuffer::kColumns; ++column) {
+      // A terminal that scrolls when its bottom-right cell is written never gets that one.
+      if (!rig.caps.xenl && row == 25 && column == 80) continue;
+      const Cell& cell = screen.At(row, column);
+      const VtCell& shown = rig.vt.At(row, column);
+      const TerminalAttr want = AttrForColors(cell.fg, cell.bg, rig.caps.colors);
+      const char32_t glyph = rig.GlyphShown(cell.ch);
+      bool same = shown.ch == glyph && shown.bg == want.bg && shown.reverse == want.reverse;
+      if (glyph != U' ') same = same && shown.fg == want.fg && shown.bold == want.bold;
+      if (!same && ++wrong <= 5) {
+        ADD_FAILURE() << when << ": cell " << row << "," << column << " code " << int(cell.ch)
+                      << " colours " << int(cell.fg) << "/" << int(cell.bg) << " shows U+"
+                      << std::hex << uint32_t(shown.ch) << std::dec << " " << shown.fg << "/"
+                      << shown.bg << (shown.bold ? " bold" : "");
+      }
+    }
+  }
+  // (A terminal without civis cannot hide its cursor.)
+  if (!rig.caps.civis.empty()) {
+    EXPECT_EQ(rig.vt.CursorVisible(), screen.Shape().visible) << when;
+  }
+  if (screen.Shape().visible) {
+    EXPECT_EQ(rig.vt.CursorRow(), screen.CursorRow()) << when;
+    EXPECT_EQ(rig.vt.CursorColumn(), screen.CursorColumn()) << when;
+  }
+  EXPECT_EQ(rig.vt.Scrolls(), 0) << when;
+  EXPECT_TRUE(rig.vt.Unknown().empty()) << when << ": " << rig.vt.Unknown().front();
+}
+
+// One random change of the kinds the screens make: text in colours anywhere (all 256
+// codes), line ends that scroll, clears, cursor moves and shapes.
+void RandomChange(std::mt19937& random, ScreenBuffer& screen) {
+  auto pick = [&random](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
+  screen.MoveCursor(pick(1, 25), pick(1, 80));
+  screen.SetColor(pick(0, 31), pick(0, 15));
+  switch (pick(0, 9)) {
+    case 0:
+      screen.Clear();
+      break;
+    case 1:
+      screen.LineEnd();
+      break;
+    case 2:  // a run of one character, as frames and fields are drawn
+      screen.Write(std::string(pick(1, 80), static_cast<char>(pick(0, 255))));
+      break;
+    case 3:  // a one-character edit
+      screen.Write(std::string(1, static_cast<char>(pick(32, 126))));
+      break;
+    default: {
+      std::string text;
+      for (int i = pick(1, 120); i > 0; --i) text += static_cast<char>(pick(0, 255));
+      screen.Write(text);
+    }
+  }
+  screen.MoveCursor(pick(1, 25), pick(1, 80));
+  screen.SetCursorShape(CursorShape{pick(0, 3) != 0, pick(0, 7), 7});
+}
+
+class PainterOnTerminal : public ::testing::TestWithParam<TerminalKind> {};
+
+TEST_P(PainterOnTerminal, ShowsTheBufferThroughRandomChanges) {
+  Rig rig(GetParam());
+  ASSERT_TRUE(rig.loaded) << "no terminfo entry " << GetParam().term;
+  std::mt19937 random(20240501);
+  ScreenBuffer screen;
+  rig.Show(screen);
+  ExpectShows(rig, screen, "first screen");
+  for (int step = 1; step <= 300; ++step) {
+    const int changes = std::uniform_int_distribution<int>(1, 6)(random);
+    for (int i = 0; i < changes; ++i) RandomChange(random, screen);
+    if (step % 50 == 0) rig.painter.Invalidate();  // as after a resize or a hand-off
+    rig.Show(screen);
+    ExpectShows(rig, screen, "step " + std::to_string(step));
+    if (HasFailure()) return;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, PainterOnTerminal,
+    ::testing::Values(TerminalKind{"xterm-256color", GlyphEncoding::kUtf8, true},
+                      TerminalKind{"tmux-256color", GlyphEncoding::kUtf8, true},
+                      TerminalKind{"screen-256color", GlyphEncoding::kUtf8, true},
+                      TerminalKind{"xterm", GlyphEncoding::kUtf8, true},     // 8 colours
+                      TerminalKind{"linux", GlyphEncoding::kAscii, true},    // line drawing
+                      TerminalKind{"vt100", GlyphEncoding::kAscii, true},    // no colours
+                      TerminalKind{"cons25", GlyphEncoding::kAscii, false},  // no xenl
+                      TerminalKind{"xterm-256color", GlyphEncoding::kUtf8, true, 30, 100}),
+    [](const auto& info) {
+      std::string name = info.param.term;
+      for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+      return name + "_" + std::to_string(info.param.columns);
+    });
+
+// What the backend sends on the key paths: a character typed into a field is the character
+// itself (once the pen has the field's colours), an unchanged screen nothing.
+TEST(PainterBytes, TypedCharacterIsOneByteAndNothingChangedIsNothing) {
+  for (const char* term : {"xterm-256color", "tmux-256color", "screen-256color"}) {
+    SCOPED_TRACE(term);
+    Rig rig({term, GlyphEncoding::kUtf8, true});
+    ScreenBuffer screen;
+    screen.SetColor(14, 1);
+    screen.Clear();
+    screen.SetColor(15, 7);
+    screen.MoveCursor(10, 20);
+    screen.Write(std::string(30, ' '));
+    screen.MoveCursor(10, 20);
+    screen.SetCursorShape(CursorShape{true, 6, 7});
+    rig.Show(screen);
+    EXPECT_EQ(rig.Show(screen), "");
+    for (char typed : std::string("abc")) {
+      screen.SetCursorShape(CursorShape{false, 6, 7});  // the editor hides it while it writes
+      screen.Write(std::string(1, typed));
+      screen.SetCursorShape(CursorShape{true, 6, 7});
+      const std::string sent = rig.Show(screen);
+      if (typed != 'a') {
+        EXPECT_EQ(sent, std::string(1, typed));
+      }
+      EXPECT_LE(sent.size(), 12u);
+    }
+    ExpectShows(rig, screen, "after typing");
+  }
+}
+
+TEST(PainterBytes, FirstScreenOfOneBackgroundIsCheap) {
+  Rig rig({"xterm-256color", GlyphEncoding::kUtf8, true});
+  ScreenBuffer screen;
+  screen.SetColor(15, 1);
+  screen.Clear();
+  screen.MoveCursor(1, 1);
+  screen.Write(std::string(80, '\xCD'));  // a double frame line
+  EXPECT_LT(rig.Show(screen).size(), 60u);
+  ExpectShows(rig, screen, "first screen");
+}
+
+TEST(PainterCursor, ShapeFollowsTheScanLines) {
+  struct Case {
+    int start, stop, style;
+  };
+  const Case cases[] = {{6, 7, 3}, {7, 7, 3},   {0, 7, 1},  {3, 7, 1},  {4, 7, 1},
+                        {5, 7, 3}, {12, 13, 3}, {0, 13, 1}, {6, 13, 1}, {7, 6, 1}};
+  Rig rig({"xterm-256color", GlyphEncoding::kUtf8, true});
+  ScreenBuffer screen;
+  for (const Case& c : cases) {
+    EXPECT_EQ(CursorStyleFor(c.start, c.stop), c.style) << c.start << "-" << c.stop;
+    screen.SetCursorShape(CursorShape{true, c.start, c.stop});
+    rig.Show(screen);
+    EXPECT_EQ(rig.vt.CursorStyle(), c.style) << c.start << "-" << c.stop;
+  }
+}
+
+TEST(PainterColors, DosColoursMapToTerminalColours) {
+  struct Case {
+    int fg, bg, colors;
+    TerminalAttr attr;
+  };
+  const Case cases[] = {
+      {7, 0, 256, {-1, -1, false, false}},  // the terminal's own colours
+      {7, 0, 8, {-1, -1, false, false}},   {0, 7, 256, {0, 7, false, false}},
+      {1, 4, 256, {4, 1, false, false}},    // blue on red: the two swap places
+      {6, 3, 256, {3, 6, false, false}},    // brown on cyan
+      {14, 1, 256, {11, 4, false, false}},  // yellow (bright brown) on blue
+      {15, 0, 16, {15, 0, false, false}},  {9, 12, 256, {12, 9, false, false}},
+      {14, 1, 8, {3, 4, true, false}},     // 8 colours: bright is bold
+      {23, 1, 256, {7, 4, false, false}},  // blinking shows steady
+      {15, 1, 0, {-1, -1, true, true}},    // no colours: bold and reverse
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(AttrForColors(c.fg, c.bg, c.colors), c.attr)
+        << c.fg << " on " << c.bg << " with " << c.colors << " colours";
+  }
+}
+
+}  // namespace
+}  // namespace unitprof
