@@ -1,7 +1,5 @@
 // What the terminal is sent for each CP437 code, in UTF-8 and without it, and what typed
 // characters become.
-#include "frame/terminal_glyphs.h"
-
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -9,6 +7,7 @@
 
 #include "frame/cp437.h"
 #include "frame/terminal_caps.h"
+#include "frame/terminal_glyphs.h"
 #include "frame/terminal_keys.h"
 
 namespace unitprof {
@@ -19,8 +18,7 @@ TEST(Glyphs, Utf8SendsEveryCodeAsItsGlyph) {
   ASSERT_TRUE(LoadTerminalCaps("xterm-256color", caps));
   const GlyphTable table = BuildGlyphTable(GlyphEncoding::kUtf8, caps);
   for (int code = 0; code < 256; ++code) {
-    EXPECT_EQ(table[code].bytes, Utf8Encode(Cp437Glyph(static_cast<unsigned char>(code))))
-        << code;
+    EXPECT_EQ(table[code].bytes, Utf8Encode(Cp437Glyph(static_cast<unsigned char>(code)))) << code;
     EXPECT_FALSE(table[code].line_drawing) << code;
   }
   EXPECT_EQ(table[17].bytes, "◄");  // the low codes as glyphs, not as controls
@@ -64,9 +62,19 @@ TEST(TypedCharacters, BecomeTheirCodePage437Bytes) {
     std::string key;
   };
   const Case cases[] = {
-      {U'a', "a"},     {U'~', "~"},   {127, "\b"},         {8, "\b"},   {13, "\r"},
-      {10, "\n"},      {27, "\x1B"},  {3, "\x03"},         {U'é', "\x82"}, {U'║', "\xBA"},
-      {U'€', ""},      {U'中', ""},   {0, std::string("\0\x03", 2)},
+      {U'a', "a"},
+      {U'~', "~"},
+      {127, "\b"},
+      {8, "\b"},
+      {13, "\r"},
+      {10, "\n"},
+      {27, "\x1B"},
+      {3, "\x03"},
+      {U'é', "\x82"},
+      {U'║', "\xBA"},
+      {U'€', ""},
+      {U'中', ""},
+      {0, std::string("\0\x03", 2)},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(TerminalKeys::ForCharacter(c.typed), c.key) << uint32_t(c.typed);

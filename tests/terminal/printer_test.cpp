@@ -1,6 +1,4 @@
 // The printer port: files appended to, commands fed through a pipe, failures by number.
-#include "frame/terminal_printer.h"
-
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -13,6 +11,8 @@
 #include <sstream>
 #include <string>
 #include <thread>
+
+#include "frame/terminal_printer.h"
 
 namespace unitprof {
 namespace {
@@ -50,7 +50,11 @@ TEST_F(PrinterPortTest, FileIsAppendedToRunAfterRun) {
   const std::string file = Path("printer.out");
   std::ofstream(file) << "old\n";
   PrinterPort printer(file);
-  const std::string control = "\x1B" "E\x0E" "bold wide\x1B" "F\r\n\x0C";
+  const std::string control =
+      "\x1B"
+      "E\x0E"
+      "bold wide\x1B"
+      "F\r\n\x0C";
   EXPECT_EQ(printer.Send(control), 0);
   printer.EndJob();
   EXPECT_EQ(printer.Send("second run"), 0);
@@ -128,10 +132,15 @@ TEST_F(PrinterPortTest, CommandRunsOncePerPrintRun) {
   PrinterPort printer("|echo run >> " + runs + "; cat >> " + out);
   for (int job = 1; job <= 2; ++job) {
     EXPECT_EQ(printer.Send("line one\r\n"), 0);
-    EXPECT_EQ(printer.Send(std::string("\x1B" "E\x0C", 3)), 0);
+    EXPECT_EQ(printer.Send(std::string("\x1B"
+                                       "E\x0C",
+                                       3)),
+              0);
     printer.EndJob();  // waits for the command
   }
-  const std::string job = std::string("line one\r\n") + "\x1B" "E\x0C";
+  const std::string job = std::string("line one\r\n") +
+                          "\x1B"
+                          "E\x0C";
   EXPECT_EQ(ReadAll(out), job + job);
   EXPECT_EQ(ReadAll(runs), "run\nrun\n");
 }

@@ -24,6 +24,7 @@ namespace {
 constexpr int kKeyRow = 21;
 constexpr int kTextRow = 22;
 constexpr int kStatusRow = 23;
+constexpr int kLogRow = 24;  // the last keys, "Log: 1=0,68 2=27 ...", for bursts of keys
 constexpr int kHelpRow = 25;
 
 // Skips every error and notes the last one, so that the probe can show it.
@@ -105,6 +106,7 @@ int Run(int argc, char** argv) {
 
   DrawTables(console);
   std::string text;
+  std::string log;
   bool block = false;
   bool hidden = false;
   for (int count = 1;; ++count) {
@@ -117,6 +119,9 @@ int Run(int argc, char** argv) {
     }
     const std::string key = console.WaitKey();
     WriteRow(console, kKeyRow, "Key " + std::to_string(count) + ": " + KeyText(key));
+    log += " " + std::to_string(count) + "=" + KeyText(key);
+    while (log.size() > 75) log.erase(0, log.find(' ', 1));
+    WriteRow(console, kLogRow, "Log:" + log);
     if (key.size() != 1) continue;
     const auto code = static_cast<unsigned char>(key[0]);
     std::string status;

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <sstream>
 #include <thread>
 
 namespace unitprof::testing {
@@ -155,8 +156,27 @@ void TmuxSession::SendText(const std::string& text) {
   Tmux({"send-keys", "-t", kSession, "-l", text});
 }
 
+namespace {
+
+// tmux leaves out blanks that were erased but keeps ones that were written: trim both.
+std::string TrimRows(const std::string& capture) {
+  std::string screen;
+  std::istringstream rows(capture);
+  for (std::string row; std::getline(rows, row);) {
+    row.erase(row.find_last_not_of(' ') + 1);
+    screen += row + '\n';
+  }
+  return screen;
+}
+
+}  // namespace
+
 std::string TmuxSession::Screen() {
-  return Tmux({"capture-pane", "-p", "-N", "-t", kSession});
+  return TrimRows(Tmux({"capture-pane", "-p", "-t", kSession}));
+}
+
+std::string TmuxSession::ScreenAndHistory() {
+  return TrimRows(Tmux({"capture-pane", "-p", "-S", "-", "-t", kSession}));
 }
 
 std::string TmuxSession::Row(int row) {
@@ -172,7 +192,7 @@ std::string TmuxSession::Row(int row) {
 }
 
 std::string TmuxSession::ScreenWithColors() {
-  return Tmux({"capture-pane", "-p", "-N", "-e", "-t", kSession});
+  return Tmux({"capture-pane", "-p", "-e", "-t", kSession});
 }
 
 bool TmuxSession::WaitUntil(const std::function<bool(const std::string&)>& done, double seconds) {
@@ -216,6 +236,10 @@ bool TmuxSession::WaitForExit(int& status, double seconds) {
 void TmuxSession::Resize(int width, int height) {
   Tmux(
       {"resize-window", "-t", kSession, "-x", std::to_string(width), "-y", std::to_string(height)});
+}
+
+void TmuxSession::RecordOutput(const std::string& path) {
+  Tmux({"pipe-pane", "-t", kSession, "exec cat >> '" + path + "'"});
 }
 
 }  // namespace unitprof::testing

@@ -28,9 +28,9 @@ struct TmuxOptions {
   int width = 80;
   int height = 25;
   // More environment variables for the program.
-  std::vector<std::pair<std::string, std::string>> env;
+  std::vector<std::pair<std::string, std::string>> env = {};
   // The program's working directory ("" for the test's own).
-  std::string directory;
+  std::string directory = {};
 };
 
 class TmuxSession {
@@ -53,11 +53,15 @@ class TmuxSession {
   // Text typed as it stands (UTF-8).
   void SendText(const std::string& text);
 
-  // The pane's rows as text (UTF-8), each ended by '\n', trailing blanks kept.
+  // The pane's rows as text (UTF-8), each ended by '\n', without trailing blanks.
   std::string Screen();
   // Row `row` (1-based) of Screen(), without its '\n'.
   std::string Row(int row);
-  // The rows with the SGR escape sequences of their colours and attributes (capture-pane -e).
+  // The lines scrolled off the top and then the pane's rows, as Screen() gives them. (When
+  // the program has ended, tmux scrolls its last screen up a line for its own notice.)
+  std::string ScreenAndHistory();
+  // The rows with the SGR escape sequences of their colours and attributes (capture-pane -e;
+  // blanks in the default colours at the end of a row are left out).
   std::string ScreenWithColors();
 
   // Polls Screen() until it contains `text`; false when the deadline passes first.
@@ -75,6 +79,10 @@ class TmuxSession {
   bool WaitForExit(int& status, double seconds = kDefaultSeconds);
 
   void Resize(int width, int height);
+
+  // From now on appends every byte the program writes to the terminal to the file `path`
+  // (tmux pipe-pane), for tests of what is sent: bells, cursor shapes, byte counts.
+  void RecordOutput(const std::string& path);
 
   // Runs tmux with this session's server and `args`; its standard output.
   std::string Tmux(const std::vector<std::string>& args, int* status = nullptr);
