@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <map>
+#include <type_traits>
 
 namespace unitprof {
 namespace {
@@ -129,11 +131,22 @@ void ScreenPainter::ClearAll(std::string& out) {
 }
 
 void ScreenPainter::Paint(const ScreenBuffer& screen, std::string& out) {
-  for (int row = 1; row <= kRows; ++row) {
-    for (int column = 1; column <= kColumns; ++column) {
-      wanted_[(row - 1) * kColumns + column - 1] = Normalized(screen.At(row, column));
-    }
+  // Present comes before every key read: an unchanged screen must cost next to nothing.
+  bool same = shown_valid_ && screen.Shape() == painted_shape_ &&
+              screen.CursorRow() == painted_row_ && screen.CursorColumn() == painted_column_;
+  static_assert(std::has_unique_object_representations_v<Cell>);  // bytes compare as cells
+  for (int row = 1; row <= kRows && same; ++row) {
+    same = std::memcmp(&screen.At(row, 1), &painted_[(row - 1) * kColumns],
+                       kColumns * sizeof(Cell)) == 0;
   }
+  if (same) return;
+  for (int row = 1; row <= kRows; ++row) {
+    std::copy_n(&screen.At(row, 1), kColumns, &painted_[(row - 1) * kColumns]);
+  }
+  painted_shape_ = screen.Shape();
+  painted_row_ = screen.CursorRow();
+  painted_column_ = screen.CursorColumn();
+  for (size_t i = 0; i < wanted_.size(); ++i) wanted_[i] = Normalized(painted_[i]);
   if (!shown_valid_) ClearAll(out);
   for (int row = 1; row <= std::min(kRows, term_rows_); ++row) PaintRow(row, out);
 

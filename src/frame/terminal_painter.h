@@ -75,6 +75,10 @@ class ScreenPainter {
   int term_rows_ = kRows;
   int term_columns_ = kColumns;
 
+  Cells painted_{};  // the buffer as last painted
+  CursorShape painted_shape_;
+  int painted_row_ = 0;
+  int painted_column_ = 0;
   Cells wanted_{};
   Cells shown_{};
   bool shown_valid_ = false;

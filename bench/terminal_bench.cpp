@@ -1,0 +1,321 @@
+// Figures of the terminal backend, side by side with whiptail doing the same in the same
+// kind of pseudo-terminal (80 x 25, TERM xterm-256color): bytes of the first full screen,
+// time to it, bytes per character typed into a field, CPU ticks and voluntary context
+// switches over 5 s of waiting for a key. Then the cost of one Present in the process.
+//
+//   build/bench/terminal_bench            the comparison, then the painter benchmarks
+//   build/bench/terminal_bench --field    (the field screen the comparison runs in a pty)
+#include <benchmark/benchmark.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "frame/console.h"
+#include "frame/screen_buffer.h"
+#include "frame/terminal_backend.h"
+#include "frame/terminal_caps.h"
+#include "frame/terminal_glyphs.h"
+#include "frame/terminal_painter.h"
+
+namespace unitprof {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kFieldRow = 12;
+constexpr int kFieldColumn = 22;
+constexpr int kFieldWidth = 36;
+constexpr int kIdleSeconds = 5;
+
+// A screen like whiptail's input box: a blue ground, a grey framed box, a prompt and a field.
+void DrawFieldScreen(Console& console) {
+  console.SetColor(7, 1);
+  console.Clear();
+  console.SetColor(0, 7);
+  const int top = 8;
+  const int left = 20;
+  const int width = 40;
+  for (int row = top; row < top + 9; ++row) {
+    console.MoveCursor(row, left);
+    std::string line(width, ' ');
+    if (row == top || row == top + 8) line = std::string(width, '\xC4');
+    line.front() = row == top ? '\xDA' : row == top + 8 ? '\xC0' : '\xB3';
+    line.back() = row == top ? '\xBF' : row == top + 8 ? '\xD9' : '\xB3';
+    console.Write(line);
+  }
+  console.MoveCursor(top, left + 15);
+  console.Write(" Unit ");
+  console.MoveCursor(top + 2, left + 2);
+  console.Write("Name:");
+  console.SetColor(15, 1);
+  console.MoveCursor(kFieldRow, kFieldColumn);
+  console.Write(std::string(kFieldWidth, ' '));
+}
+
+// The field screen: typed characters go into the field; Esc writes a mark; Ctrl+Q ends.
+int RunFieldScreen() {
+  std::string error;
+  auto terminal = TerminalBackend::Start(error);
+  if (!terminal) {
+    std::fprintf(stderr, "terminal_bench: %s\n", error.c_str());
+    return 2;
+  }
+  Console console(*terminal);
+  DrawFieldScreen(console);
+  int place = 0;
+  for (;;) {
+    console.SetColor(15, 1);
+    console.MoveCursor(kFieldRow, kFieldColumn + place);
+    console.ShowCursor(6, 7);
+    const std::string key = console.WaitKey();
+    if (key == "\x11") return 0;
+    console.HideCursor();
+    if (key == "\x1B") {
+      console.SetColor(14, 1);
+      console.MoveCursor(20, 2);
+      console.Write("Esc");
+    } else if (key.size() == 1 && key[0] >= ' ' && place < kFieldWidth - 1) {
+      console.Write(key);
+      ++place;
+    }
+  }
+}
+
+struct Figures {
+  size_t first_screen_bytes = 0;
+  double first_screen_ms = 0;
+  size_t first_typed_bytes = 0;
+  double next_typed_bytes = 0;  // average of the next characters
+  long idle_ticks = 0;
+  long idle_switches = 0;
+  std::optional<double> esc_ms;
+};
+
+// A program in a pseudo-terminal of 80 x 25, its output read as it comes.
+class PtyProgram {
+ public:
+  explicit PtyProgram(const std::vector<std::string>& argv) {
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    started_ = Clock::now();
+    pid_ = forkpty(&master_, nullptr, nullptr, &size);
+    if (pid_ == 0) {
+      setenv("TERM", "xterm-256color", 1);
+      setenv("LANG", "C.UTF-8", 1);
+      unsetenv("LC_ALL");
+      unsetenv("ESCDELAY");
+      std::vector<char*> args;
+      for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+      args.push_back(nullptr);
+      execvp(args[0], args.data());
+      _exit(127);
+    }
+  }
+  ~PtyProgram() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      Drain(100);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) close(master_);
+  }
+  bool ok() const { return pid_ > 0; }
+  // Reads until the program has been quiet for `quiet_ms`; the bytes read.
+  size_t Drain(int quiet_ms) {
+    size_t total = 0;
+    for (;;) {
+      pollfd output{master_, POLLIN, 0};
+      if (poll(&output, 1, quiet_ms) <= 0) return total;
+      char buffer[65536];
+      const ssize_t n = read(master_, buffer, sizeof buffer);
+      if (n <= 0) return total;
+      total += static_cast<size_t>(n);
+      last_output_ = Clock::now();
+    }
+  }
+  // Waits up to `timeout_ms` for the first output; the time it took, if any came.
+  std::optional<double> FirstOutputWithin(int timeout_ms) {
+    const auto sent = Clock::now();
+    pollfd output{master_, POLLIN, 0};
+    if (poll(&output, 1, timeout_ms) <= 0) return std::nullopt;
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - sent).count();
+    Drain(200);
+    return ms;
+  }
+  void Type(const std::string& bytes) {
+    [[maybe_unused]] const ssize_t n = write(master_, bytes.data(), bytes.size());
+  }
+  double MsFromStartToLastOutput() const {
+    return std::chrono::duration<double, std::milli>(last_output_ - started_).count();
+  }
+  // CPU ticks (user + system) and voluntary context switches so far.
+  std::pair<long, long> Usage() const {
+    std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::vector<std::string> values{std::istream_iterator<std::string>(fields), {}};
+    const long ticks = values.size() > 12 ? std::stol(values[11]) + std::stol(values[12]) : -1;
+    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+    long switches = -1;
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0) switches = std::stol(line.substr(24));
+    }
+    return {ticks, switches};
+  }
+  // Keeps reading output for `seconds` (none is expected).
+  void Idle(int seconds) {
+    const auto end = Clock::now() + std::chrono::seconds(seconds);
+    while (Clock::now() < end) Drain(100);
+  }
+
+ private:
+  int master_ = -1;
+  pid_t pid_ = -1;
+  Clock::time_point started_;
+  Clock::time_point last_output_;
+};
+
+std::optional<Figures> Measure(const std::vector<std::string>& argv, bool esc_echoes) {
+  PtyProgram program(argv);
+  if (!program.ok()) return std::nullopt;
+  Figures figures;
+  figures.first_screen_bytes = program.Drain(500);
+  if (figures.first_screen_bytes == 0) return std::nullopt;
+  figures.first_screen_ms = program.MsFromStartToLastOutput();
+  program.Type("x");
+  figures.first_typed_bytes = program.Drain(300);
+  size_t next = 0;
+  for (char typed : std::string("abcde")) {
+    program.Type(std::string(1, typed));
+    next += program.Drain(300);
+  }
+  figures.next_typed_bytes = next / 5.0;
+  const auto before = program.Usage();
+  program.Idle(kIdleSeconds);
+  const auto after = program.Usage();
+  figures.idle_ticks = after.first - before.first;
+  figures.idle_switches = after.second - before.second;
+  if (esc_echoes) {
+    program.Type("\x1B");
+    figures.esc_ms = program.FirstOutputWithin(3000);
+  }
+  return figures;
+}
+
+void PrintComparison(const char* self) {
+  std::printf("Terminal backend vs whiptail, 80 x 25 pty, TERM=xterm-256color, LANG=C.UTF-8\n");
+  const auto ours = Measure({self, "--field"}, true);
+  const auto theirs = Measure({"whiptail", "--inputbox", "Name:", "10", "40", ""}, false);
+  auto column = [](const std::optional<Figures>& f, auto pick) -> std::string {
+    if (!f) return "n/a";
+    return pick(*f);
+  };
+  auto row = [&](const char* what, auto pick) {
+    std::printf("  %-44s %12s %12s\n", what, column(ours, pick).c_str(),
+                column(theirs, pick).c_str());
+  };
+  auto number = [](double value, const char* format) {
+    char text[32];
+    std::snprintf(text, sizeof text, format, value);
+    return std::string(text);
+  };
+  std::printf("  %-44s %12s %12s\n", "", "unitprof", "whiptail");
+  row("bytes of the first full screen",
+      [&](const Figures& f) { return number(f.first_screen_bytes, "%.0f"); });
+  row("time to the first full screen (ms)",
+      [&](const Figures& f) { return number(f.first_screen_ms, "%.1f"); });
+  row("bytes for the first character typed",
+      [&](const Figures& f) { return number(f.first_typed_bytes, "%.0f"); });
+  row("bytes per further character typed",
+      [&](const Figures& f) { return number(f.next_typed_bytes, "%.1f"); });
+  row("CPU ticks over 5 s waiting for a key",
+      [&](const Figures& f) { return number(f.idle_ticks, "%.0f"); });
+  row("voluntary context switches over 5 s",
+      [&](const Figures& f) { return number(f.idle_switches, "%.0f"); });
+  row("time from Esc to its echo (ms)",
+      [&](const Figures& f) { return f.esc_ms ? number(*f.esc_ms, "%.1f") : std::string("n/a"); });
+  std::printf("\n");
+}
+
+// The painter as Present drives it, in the process.
+struct PainterRig {
+  PainterRig() {
+    LoadTerminalCaps("xterm-256color", caps);
+    glyphs = BuildGlyphTable(GlyphEncoding::kUtf8, caps);
+    painter = std::make_unique<ScreenPainter>(caps, glyphs);
+    screen.SetColor(7, 1);
+    screen.Clear();
+    screen.SetColor(15, 1);
+    screen.MoveCursor(kFieldRow, kFieldColumn);
+    screen.SetCursorShape(CursorShape{true, 6, 7});
+    painter->Paint(screen, out);
+  }
+  TerminalCaps caps;
+  GlyphTable glyphs;
+  std::unique_ptr<ScreenPainter> painter;
+  ScreenBuffer screen;
+  std::string out;
+};
+
+void BM_PresentUnchanged(benchmark::State& state) {
+  PainterRig rig;
+  for (auto _ : state) {
+    rig.out.clear();
+    rig.painter->Paint(rig.screen, rig.out);
+    benchmark::DoNotOptimize(rig.out);
+  }
+}
+BENCHMARK(BM_PresentUnchanged);
+
+void BM_PresentTypedCharacter(benchmark::State& state) {
+  PainterRig rig;
+  int place = 0;
+  for (auto _ : state) {
+    rig.screen.MoveCursor(kFieldRow, kFieldColumn + place);
+    rig.screen.Write(std::string(1, static_cast<char>('a' + place % 26)));
+    place = (place + 1) % kFieldWidth;
+    rig.out.clear();
+    rig.painter->Paint(rig.screen, rig.out);
+    benchmark::DoNotOptimize(rig.out);
+  }
+}
+BENCHMARK(BM_PresentTypedCharacter);
+
+void BM_PresentFullRedraw(benchmark::State& state) {
+  PainterRig rig;
+  for (auto _ : state) {
+    rig.painter->Invalidate();
+    rig.out.clear();
+    rig.painter->Paint(rig.screen, rig.out);
+    benchmark::DoNotOptimize(rig.out);
+  }
+}
+BENCHMARK(BM_PresentFullRedraw);
+
+}  // namespace
+}  // namespace unitprof
+
+int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--field") == 0) return unitprof::RunFieldScreen();
+  char self[4096] = {};
+  if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) std::strcpy(self, argv[0]);
+  unitprof::PrintComparison(self);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
