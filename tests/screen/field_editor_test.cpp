@@ -76,7 +76,9 @@ const TextCase kTextCases[] = {
     {"CodeAbove126Refused", "", nullptr, "{#127}{#200}{#255}{Enter}", "", "{Enter}", "EEE"},
     {"PrintableBoundsTaken", "", nullptr, "~ !{Enter}", "~ !", "{Enter}", ""},
     {"AllowCharsAloneDecides", "", [](EditParams& e) { e.AllowChars = "a\x01"; }, "{#1}ab{Enter}",
-     "\x01a", "{Enter}", "E"},
+     "\x01"
+     "a",
+     "{Enter}", "E"},
     {"RejectCharsRefused", "", [](EditParams& e) { e.RejectChars = "xy"; }, "axyb{Enter}", "ab",
      "{Enter}", "EE"},
     {"RejectCharsWinOverAllowChars", "",
