@@ -125,24 +125,32 @@ inline unsigned char PatternChar(int row, int column) {
   return static_cast<unsigned char>('a' + (row * 7 + column) % 26);
 }
 
+// Fills the whole screen with the pattern, so that any cell an edit writes shows.
+inline void FillPattern(Console& console) {
+  console.SetColor(kPatternFg, kPatternBg);
+  for (int row = 1; row <= ScreenBuffer::kRows; ++row) {
+    std::string line;
+    for (int column = 1; column <= ScreenBuffer::kColumns; ++column) {
+      line += static_cast<char>(PatternChar(row, column));
+    }
+    console.MoveCursor(row, 1);
+    console.Write(line);
+  }
+  console.MoveCursor(1, 1);
+}
+
+inline bool IsPatternCell(const ScreenBuffer& screen, int row, int column) {
+  return screen.At(row, column) == Cell{PatternChar(row, column), static_cast<uint8_t>(kPatternFg),
+                                        static_cast<uint8_t>(kPatternBg)};
+}
+
 // One edit: a console over the headless backend whose screen is filled with a pattern.
 struct EditorHarness {
   HeadlessBackend backend;
   Console console{backend};
   EditParams params = ProgramFieldParams();
 
-  EditorHarness() {
-    console.SetColor(kPatternFg, kPatternBg);
-    for (int row = 1; row <= ScreenBuffer::kRows; ++row) {
-      std::string line;
-      for (int column = 1; column <= ScreenBuffer::kColumns; ++column) {
-        line += static_cast<char>(PatternChar(row, column));
-      }
-      console.MoveCursor(row, 1);
-      console.Write(line);
-    }
-    console.MoveCursor(1, 1);
-  }
+  EditorHarness() { FillPattern(console); }
 
   // Runs the editor over the keys: true when it returned, false when it was still waiting
   // for a key when they ran out.
@@ -179,11 +187,7 @@ struct EditorHarness {
     }
     return true;
   }
-  bool IsPattern(int row, int column) const {
-    return Screen().At(row, column) == Cell{PatternChar(row, column),
-                                            static_cast<uint8_t>(kPatternFg),
-                                            static_cast<uint8_t>(kPatternBg)};
-  }
+  bool IsPattern(int row, int column) const { return IsPatternCell(Screen(), row, column); }
 };
 
 }  // namespace unitprof::testing
