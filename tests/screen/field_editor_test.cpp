@@ -189,6 +189,18 @@ TEST_P(FieldEditorText, GivesTextEndKeyAndTones) {
   EXPECT_EQ(harness.params.EndKey, EndKeyOf(c.want_end));
   EXPECT_EQ(harness.Tones(), c.want_tones);
   EXPECT_EQ(harness.backend.KeysLeft(), 0u) << "ended before the last key";
+  // The final display: the returned text padded with blanks, the markers gone, all in the
+  // final colours.
+  const EditParams& p = harness.params;
+  const int first = p.FieldStyle == 1 ? p.Column - 1 : p.Column;
+  const int last = p.FieldStyle == 1 ? p.Column + p.Width : p.Column + p.Width - 1;
+  std::string shown = p.FieldText;
+  shown.resize(p.Width, ' ');
+  if (p.FieldStyle == 1) shown = " " + shown + " ";
+  EXPECT_EQ(harness.Cells(p.Row, first, last), shown);
+  EXPECT_TRUE(harness.ColoursAre(p.Row, first, last, p.DoneFg, p.DoneBg));
+  EXPECT_TRUE(harness.IsPattern(p.Row, first - 1));
+  EXPECT_TRUE(harness.IsPattern(p.Row, last + 1));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FieldEditorText, ::testing::ValuesIn(kTextCases),
