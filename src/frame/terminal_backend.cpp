@@ -1,25 +1,337 @@
-// Placeholder until the ncursesw backend lands.
+// The real terminal: set-up and restore, drawing, keys, speaker, printer and hand-off.
 #include "frame/terminal_backend.h"
 
+#include <curses.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+#include "frame/run_error.h"
+#include "frame/terminal_caps.h"
+#include "frame/terminal_encoding.h"
+#include "frame/terminal_glyphs.h"
+#include "frame/terminal_keys.h"
+#include "frame/terminal_painter.h"
+#include "frame/terminal_printer.h"
+#include "frame/terminal_signals.h"
+
 namespace unitprof {
+namespace {
+
+constexpr char kFallbackTerm[] = "xterm-256color";
+// ncurses waits this long after a lone Esc for the rest of a key sequence (its own default
+// is a full second).
+constexpr int kEscDelayMs = 25;
+constexpr double kTicksPerSecond = 18.2;
+constexpr int kSilence = 32767;
+
+// Terminals known to take the DECSCUSR cursor shapes when their terminfo entry does not say.
+bool TakesCursorShapes(const std::string& term) {
+  for (const char* prefix : {"xterm", "rxvt-unicode", "alacritty", "foot", "kitty", "vte", "st-"}) {
+    if (term.rfind(prefix, 0) == 0) return true;
+  }
+  // tmux passes them on to the terminal it runs in, whatever TERM says inside it.
+  return std::getenv("TMUX") != nullptr &&
+         (term.rfind("screen", 0) == 0 || term.rfind("tmux", 0) == 0);
+}
+
+int ExecErrorNumber(int errno_value) {
+  switch (errno_value) {
+    case ENOENT:
+      return kFileNotFound;
+    case ENOTDIR:
+    case ELOOP:
+    case ENAMETOOLONG:
+      return kPathNotFound;
+    default:  // EACCES, EPERM, ENOEXEC, EISDIR, ETXTBSY, ...
+      return kPathFileAccess;
+  }
+}
+
+using Clock = std::chrono::steady_clock;
+
+int MillisecondsLeft(Clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+void LeaveAtExit() {
+  terminal_signals::Leave();
+}
+
+}  // namespace
+
+struct TerminalBackend::State {
+  SCREEN* screen = nullptr;
+  WINDOW* keyboard = nullptr;  // a pad: reading keys through it never redraws anything
+  TerminalCaps caps;
+  GlyphTable glyphs;
+  std::unique_ptr<ScreenPainter> painter;
+  TerminalKeys keys;
+  termios original{};
+  termios program{};
+  bool bell = true;
+  std::unique_ptr<PrinterPort> printer;
+  int rows = ScreenBuffer::kRows;
+  int columns = ScreenBuffer::kColumns;
+  bool too_small = false;
+  ScreenBuffer last;  // the screen as last presented, redrawn after a resize
+  bool presented = false;
+  std::string out;
+};
+
+TerminalBackend::TerminalBackend() : state_(std::make_unique<State>()) {}
 
 std::unique_ptr<TerminalBackend> TerminalBackend::Start(std::string& error) {
-  error = "the terminal backend is not built yet";
-  return nullptr;
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    error = "must be started on a terminal (stdin and stdout).";
+    return nullptr;
+  }
+  std::unique_ptr<TerminalBackend> backend(new TerminalBackend());
+  if (!backend->Setup(error)) return nullptr;
+  return backend;
 }
-TerminalBackend::~TerminalBackend() = default;
-void TerminalBackend::Present(const ScreenBuffer&) {}
-std::string TerminalBackend::ReadKey(int) {
-  return "";
+
+bool TerminalBackend::Setup(std::string& error) {
+  State& s = *state_;
+  const char* sound = std::getenv("SUITE_SOUND");
+  const std::string sound_setting = sound == nullptr ? "" : sound;
+  if (sound_setting == "off") {
+    s.bell = false;
+  } else if (!sound_setting.empty() && sound_setting != "bell") {
+    error = "SUITE_SOUND is '" + sound_setting + "'; it may be bell (the default) or off.";
+    return false;
+  }
+  if (tcgetattr(STDIN_FILENO, &s.original) != 0) {
+    error = std::string("cannot read the terminal's modes: ") + std::strerror(errno);
+    return false;
+  }
+  if (!terminal_signals::Install()) {
+    error = std::string("cannot set up the signal handling: ") + std::strerror(errno);
+    return false;
+  }
+  const GlyphEncoding encoding = ChooseGlyphEncoding(STDIN_FILENO, STDOUT_FILENO, s.original);
+
+  // An entry the machine does not know (common over ssh) falls back to xterm's.
+  const char* term = std::getenv("TERM");
+  std::string name = term == nullptr ? "" : term;
+  if (!name.empty()) s.screen = newterm(name.c_str(), stdout, stdin);
+  if (s.screen == nullptr) {
+    s.screen = newterm(kFallbackTerm, stdout, stdin);
+    if (s.screen == nullptr) {
+      terminal_signals::Uninstall();
+      error = "the terminal type '" + name + "' is unknown here, and so is " + kFallbackTerm + ".";
+      return false;
+    }
+    name = kFallbackTerm;
+  }
+  s.caps = ReadTerminalCaps(name);
+  if (s.caps.cup.empty() || s.caps.clr.empty()) {
+    delscreen(s.screen);
+    s.screen = nullptr;
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &s.original);
+    terminal_signals::Uninstall();
+    error = "the terminal type '" + name + "' cannot place the cursor or clear the screen.";
+    return false;
+  }
+  raw();
+  noecho();
+  nonl();
+  // ncurses holds its start-up bytes (the alternate screen) back: send them before ours.
+  if (curs_set(1) == ERR) doupdate();
+
+  // Keys are keys (Ctrl+C, Ctrl+S too), CR stays 13, and the output is sent as it is.
+  tcgetattr(STDIN_FILENO, &s.program);
+  s.program.c_iflag &= ~(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT);
+  s.program.c_oflag &= ~OPOST;
+  s.program.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  s.program.c_cc[VMIN] = 1;
+  s.program.c_cc[VTIME] = 0;
+  tcsetattr(STDIN_FILENO, TCSADRAIN, &s.program);
+  def_prog_mode();
+
+  if (std::getenv("ESCDELAY") == nullptr) set_escdelay(kEscDelayMs);
+  s.keyboard = newpad(1, 1);
+  keypad(s.keyboard, TRUE);
+  wtimeout(s.keyboard, 0);
+  s.keys.Bind();
+
+  if (s.caps.ss.empty() && TakesCursorShapes(name)) {
+    s.caps.ss = "\033[%p1%d q";
+    s.caps.se = "\033[0 q";
+  }
+  s.glyphs = BuildGlyphTable(encoding, s.caps);
+  s.painter = std::make_unique<ScreenPainter>(s.caps, s.glyphs);
+  s.printer = std::make_unique<PrinterPort>(PrinterFromEnvironment());
+
+  std::string leave = s.caps.sgr0 + s.caps.rmacs + s.caps.se + s.caps.cnorm + s.caps.rmkx;
+  if (s.caps.rmcup.empty()) {
+    leave += "\r\n";  // no alternate screen: at least leave the shell a fresh line
+  } else {
+    leave += s.caps.rmcup;
+  }
+  terminal_signals::SetModes(STDIN_FILENO, s.original, s.program, leave,
+                             s.caps.smcup + s.caps.smkx);
+  static const bool leave_at_exit = std::atexit(LeaveAtExit) == 0;
+  (void)leave_at_exit;
+  // The modes are set and the alternate screen is on: only the keypad mode is still to send.
+  s.out += s.caps.smkx;
+  Flush();
+  terminal_signals::Hold();
+  TakeSize();
+  return true;
 }
-void TerminalBackend::Tone(int, int) {}
-void TerminalBackend::Pause(int) {}
-int TerminalBackend::PrinterSend(std::string_view) {
-  return 0;
+
+TerminalBackend::~TerminalBackend() {
+  State& s = *state_;
+  if (s.printer) s.printer->EndJob();
+  terminal_signals::Leave();
+  terminal_signals::Uninstall();
+  if (s.keyboard != nullptr) delwin(s.keyboard);
+  if (s.screen != nullptr) delscreen(s.screen);
 }
-void TerminalBackend::PrinterEndJob() {}
-int TerminalBackend::HandOff(const std::string&) {
-  return 53;
+
+void TerminalBackend::Flush() {
+  std::string& out = state_->out;
+  size_t done = 0;
+  while (done < out.size()) {
+    const ssize_t n = write(STDOUT_FILENO, out.data() + done, out.size() - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (n < 0 && errno == EAGAIN) {
+      pollfd output{STDOUT_FILENO, POLLOUT, 0};
+      poll(&output, 1, 100);
+    } else if (n < 0 && errno != EINTR) {
+      break;  // the terminal is gone; a hang-up ends the program
+    }
+  }
+  out.clear();
+}
+
+void TerminalBackend::TakeSize() {
+  State& s = *state_;
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    s.rows = size.ws_row;
+    s.columns = size.ws_col;
+  }
+  s.painter->SetTerminalSize(s.rows, s.columns);
+  s.painter->Invalidate();
+  s.too_small = s.rows < ScreenBuffer::kRows || s.columns < ScreenBuffer::kColumns;
+  if (s.too_small) {
+    s.painter->PaintNotice("The terminal is " + std::to_string(s.columns) + " x " +
+                               std::to_string(s.rows) + ": please make it at least 80 x 25.",
+                           s.out);
+    Flush();
+  }
+}
+
+void TerminalBackend::Repaint() {
+  State& s = *state_;
+  if (s.too_small || !s.presented) return;
+  s.painter->Paint(s.last, s.out);
+  Flush();
+}
+
+void TerminalBackend::HandleEvents() {
+  const unsigned events = terminal_signals::TakeEvents();
+  if (events == 0) return;
+  TakeSize();
+  Repaint();
+}
+
+void TerminalBackend::Present(const ScreenBuffer& screen) {
+  State& s = *state_;
+  HandleEvents();
+  s.last = screen;
+  s.presented = true;
+  Repaint();
+}
+
+std::string TerminalBackend::ReadKey(int timeout_ms) {
+  State& s = *state_;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    HandleEvents();
+    // While the notice shows, keys wait in the terminal: none acts unseen.
+    if (!s.too_small) {
+      wint_t ch = 0;
+      const int kind = wget_wch(s.keyboard, &ch);
+      if (kind != ERR) {
+        const std::string key = kind == KEY_CODE_YES
+                                    ? s.keys.ForKeyCode(static_cast<int>(ch))
+                                    : TerminalKeys::ForCharacter(static_cast<char32_t>(ch));
+        if (!key.empty()) return key;
+        continue;  // a key without a DOS code: read on
+      }
+    }
+    const int wait_ms = timeout_ms < 0 ? -1 : MillisecondsLeft(deadline);
+    if (wait_ms == 0) return "";
+    pollfd watched[2] = {{s.too_small ? -1 : STDIN_FILENO, POLLIN, 0},
+                         {terminal_signals::WakeFd(), POLLIN, 0}};
+    if (poll(watched, 2, wait_ms) < 0 && errno != EINTR) return "";
+    if ((watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+      // The terminal has gone: the program cannot go on without its keyboard.
+      terminal_signals::Leave();
+      raise(SIGHUP);
+      _exit(128 + SIGHUP);
+    }
+  }
+}
+
+void TerminalBackend::WaitQuietly(int milliseconds) {
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+  for (int left = milliseconds; left > 0; left = MillisecondsLeft(deadline)) {
+    pollfd wake{terminal_signals::WakeFd(), POLLIN, 0};
+    poll(&wake, 1, left);
+    HandleEvents();
+  }
+}
+
+void TerminalBackend::Tone(int frequency, int ticks) {
+  State& s = *state_;
+  if (ticks <= 0) return;
+  if (s.bell && frequency != kSilence) {
+    s.out += s.caps.bel.empty() ? "\a" : s.caps.bel;
+    Flush();
+  }
+  WaitQuietly(static_cast<int>(ticks * 1000 / kTicksPerSecond + 0.5));
+}
+
+void TerminalBackend::Pause(int seconds) {
+  if (seconds > 0) ReadKey(seconds * 1000);
+}
+
+int TerminalBackend::PrinterSend(std::string_view bytes) {
+  return state_->printer->Send(bytes);
+}
+
+void TerminalBackend::PrinterEndJob() {
+  state_->printer->EndJob();
+}
+
+int TerminalBackend::HandOff(const std::string& program) {
+  State& s = *state_;
+  s.printer->EndJob();
+  const std::string path = "./" + program;
+  terminal_signals::Leave();
+  terminal_signals::Uninstall();
+  char* const argv[] = {const_cast<char*>(program.c_str()), nullptr};
+  execv(path.c_str(), argv);
+  const int error = ExecErrorNumber(errno);
+  // Still here: take the terminal back and show the screen again.
+  terminal_signals::Install();
+  terminal_signals::Enter();
+  TakeSize();
+  Repaint();
+  return error;
 }
 
 }  // namespace unitprof

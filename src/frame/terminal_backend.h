@@ -1,4 +1,5 @@
-// The real terminal: ncursesw for keys, the cell buffer drawn onto the terminal.
+// The real terminal: ncursesw decodes the keys, the cell buffer is drawn onto the terminal
+// through its terminfo strings, and the speaker, printer and hand-off are the machine's.
 #pragma once
 
 #include <memory>
@@ -8,6 +9,10 @@
 
 namespace unitprof {
 
+// The environment it reads: TERM (an entry the machine's terminfo lacks falls back to
+// xterm-256color), the locale (LANG, LC_ALL, LC_CTYPE), ESCDELAY (how long a lone Esc
+// waits for a key sequence to follow; 25 ms unless set), SUITE_SOUND ("bell", the default,
+// or "off") and SUITE_PRINTER (see terminal_printer.h).
 class TerminalBackend : public Platform {
  public:
   // Takes over the terminal on stdin/stdout. On failure returns nullptr and sets `error`.
@@ -25,7 +30,16 @@ class TerminalBackend : public Platform {
   FileSystem& Files() override { return files_; }
 
  private:
-  TerminalBackend() = default;
+  struct State;
+  TerminalBackend();
+  bool Setup(std::string& error);
+  void HandleEvents();
+  void TakeSize();
+  void Repaint();
+  void Flush();
+  void WaitQuietly(int milliseconds);
+
+  std::unique_ptr<State> state_;
   FileSystem files_;
 };
 

@@ -1,0 +1,354 @@
+// The cell-buffer differences as terminal bytes, through the terminfo strings.
+#include "frame/terminal_painter.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+
+namespace unitprof {
+namespace {
+
+// DOS colours 0-7 as terminal colours: red and blue swap places.
+constexpr int kDosToTerminal[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// An erase of fewer changed blanks than this costs more than writing them.
+constexpr int kEraseOverhead = 4;
+
+Cell Normalized(const Cell& cell) {
+  Cell out = cell;
+  if (out.ch == 0 || out.ch == 0xFF) out.ch = ' ';  // both show as blanks
+  out.fg &= 15;                                     // blinking shows steady
+  out.bg &= 15;
+  return out;
+}
+
+void Append(std::string& out, const std::string& text, int times) {
+  for (int i = 0; i < times; ++i) out += text;
+}
+
+}  // namespace
+
+TerminalAttr AttrForColors(int fg, int bg, int colors) {
+  fg &= 15;
+  bg &= 15;
+  TerminalAttr attr;
+  if (fg == 7 && bg == 0) return attr;
+  if (colors >= 16) {
+    attr.fg = kDosToTerminal[fg & 7] + (fg & 8);
+    attr.bg = kDosToTerminal[bg & 7] + (bg & 8);
+  } else if (colors >= 8) {
+    attr.fg = kDosToTerminal[fg & 7];
+    attr.bg = kDosToTerminal[bg & 7];
+    attr.bold = (fg & 8) != 0;
+  } else {
+    attr.bold = (fg & 8) != 0;
+    attr.reverse = (bg & 7) != 0;
+  }
+  return attr;
+}
+
+int CursorStyleFor(int start, int stop) {
+  const int height = stop < 8 ? 8 : stop < 14 ? 14 : stop < 16 ? 16 : 32;
+  const int lines = start <= stop ? stop - start + 1 : height;  // a split cursor: a block
+  return lines * 2 >= height ? 1 : 3;
+}
+
+ScreenPainter::ScreenPainter(const TerminalCaps& caps, const GlyphTable& glyphs)
+    : caps_(caps), glyphs_(glyphs) {
+  for (int fg = 0; fg < 16; ++fg) {
+    for (int bg = 0; bg < 16; ++bg) attrs_[fg * 16 + bg] = AttrForColors(fg, bg, caps.colors);
+  }
+  sgr0_ends_line_drawing_ =
+      !caps.rmacs.empty() && (caps.sgr0.find(caps.rmacs) != std::string::npos ||
+                              caps.sgr0.find("\033(B") != std::string::npos);
+}
+
+void ScreenPainter::SetTerminalSize(int rows, int columns) {
+  if (rows == term_rows_ && columns == term_columns_) return;
+  term_rows_ = rows;
+  term_columns_ = columns;
+  Invalidate();
+}
+
+void ScreenPainter::Invalidate() {
+  shown_valid_ = false;
+  cursor_known_ = false;
+  attr_known_ = false;
+  cursor_visible_ = -1;
+  cursor_style_ = 0;
+}
+
+bool ScreenPainter::SameLook(const Cell& a, const Cell& b) const {
+  if (a.ch != b.ch) return false;
+  const TerminalAttr& x = AttrOf(a);
+  const TerminalAttr& y = AttrOf(b);
+  if (a.ch == ' ') return x.bg == y.bg && x.reverse == y.reverse;  // a blank has no ink
+  return x == y;
+}
+
+bool ScreenPainter::CanErase(const TerminalAttr& attr) const {
+  if (caps_.ech.empty() || attr.reverse) return false;
+  return attr.bg == -1 || caps_.bce;
+}
+
+void ScreenPainter::Reset(std::string& out) {
+  out += caps_.sgr0;
+  attr_ = TerminalAttr{};
+  attr_known_ = true;
+  if (line_drawing_ || !sgr0_ends_line_drawing_) out += caps_.rmacs;
+  line_drawing_ = false;
+}
+
+void ScreenPainter::ClearAll(std::string& out) {
+  Reset(out);
+  // Where the terminal is exactly the screen's size and erases in the current background,
+  // the clear can paint the commonest background at once.
+  Cell fill{' ', 7, 0};
+  if (caps_.bce && term_rows_ == kRows && term_columns_ == kColumns) {
+    std::map<int, int> counts;
+    const Cell* commonest = nullptr;
+    int best = 0;
+    for (const Cell& cell : wanted_) {
+      if (cell.ch != ' ' || AttrOf(cell).reverse) continue;
+      const int count = ++counts[AttrOf(cell).bg];
+      if (count > best) {
+        best = count;
+        commonest = &cell;
+      }
+    }
+    if (commonest != nullptr) fill = *commonest;
+  }
+  SetBlankAttr(AttrOf(fill), out);
+  out += caps_.clr;
+  shown_.fill(fill);
+  shown_valid_ = true;
+  cursor_known_ = true;
+  cursor_row_ = 1;
+  cursor_column_ = 1;
+  wrap_pending_ = false;
+}
+
+void ScreenPainter::Paint(const ScreenBuffer& screen, std::string& out) {
+  for (int row = 1; row <= kRows; ++row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      wanted_[(row - 1) * kColumns + column - 1] = Normalized(screen.At(row, column));
+    }
+  }
+  if (!shown_valid_) ClearAll(out);
+  for (int row = 1; row <= std::min(kRows, term_rows_); ++row) PaintRow(row, out);
+
+  const CursorShape& shape = screen.Shape();
+  if (shape.visible) {
+    MoveTo(screen.CursorRow(), screen.CursorColumn(), false, out);
+    if (cursor_visible_ != 1) {
+      out += caps_.cnorm;
+      cursor_visible_ = 1;
+      cursor_style_ = 0;  // some cnorm strings also set the blinking
+    }
+    const int style = CursorStyleFor(shape.start, shape.stop);
+    if (!caps_.ss.empty() && style != cursor_style_) {
+      out += FormatCap(caps_.ss, style);
+      cursor_style_ = style;
+      shape_sent_ = true;
+    }
+  } else if (cursor_visible_ != 0) {
+    out += caps_.civis;
+    cursor_visible_ = 0;
+  }
+}
+
+void ScreenPainter::PaintRow(int row, std::string& out) {
+  const int base = (row - 1) * kColumns;
+  const int last_column = std::min(kColumns, term_columns_);
+  int column = 1;
+  while (column <= last_column) {
+    const Cell& want = wanted_[base + column - 1];
+    if (SameLook(want, shown_[base + column - 1])) {
+      ++column;
+      continue;
+    }
+    const TerminalAttr& attr = AttrOf(want);
+    // A run of blanks of one background: erased at once when that is cheaper.
+    if (want.ch == ' ' && CanErase(attr)) {
+      int run = 0;
+      int changed = 0;
+      while (column + run <= last_column) {
+        const Cell& cell = wanted_[base + column + run - 1];
+        if (!SameLook(cell, want)) break;
+        if (!SameLook(cell, shown_[base + column + run - 1])) ++changed;
+        ++run;
+      }
+      const std::string erase = FormatCap(caps_.ech, run);
+      if (!erase.empty() && changed >= static_cast<int>(erase.size()) + kEraseOverhead) {
+        MoveTo(row, column, false, out);
+        SetBlankAttr(attr, out);
+        out += erase;
+        std::copy_n(&wanted_[base + column - 1], run, &shown_[base + column - 1]);
+        column += run;
+        continue;
+      }
+    }
+    // A run of one character: written once and repeated when that is cheaper.
+    const TerminalGlyph& glyph = glyphs_[want.ch];
+    if (!caps_.rep.empty()) {
+      // Not into a bottom-right cell that scrolls the terminal when written.
+      const bool last_scrolls = row == term_rows_ && caps_.am && !caps_.xenl;
+      const int end = last_scrolls ? last_column - 1 : last_column;
+      int run = 1;
+      while (column + run <= end && wanted_[base + column + run - 1] == want) ++run;
+      const std::string repeat = run > 1 ? FormatCap(caps_.rep, 'X', run) : "";
+      const bool usable = repeat.size() > 1 && repeat[0] == 'X';
+      if (usable && repeat.size() - 1 < (run - 1) * glyph.bytes.size()) {
+        MoveTo(row, column, true, out);
+        SetAttr(attr, out);
+        PutGlyph(row, column, want, out);
+        out.append(repeat, 1);
+        std::fill_n(&shown_[base + column - 1], run, want);
+        AfterWrite(column + run - 1);
+        column += run;
+        continue;
+      }
+    }
+    MoveTo(row, column, true, out);
+    SetAttr(attr, out);
+    PutGlyph(row, column, want, out);
+    shown_[base + column - 1] = want;
+    ++column;
+  }
+}
+
+bool ScreenPainter::RewriteTo(int column, std::string& rewrite) const {
+  const int base = (cursor_row_ - 1) * kColumns;
+  for (int c = cursor_column_; c < column; ++c) {
+    const Cell& cell = shown_[base + c - 1];
+    const TerminalGlyph& glyph = glyphs_[cell.ch];
+    if (glyph.line_drawing != line_drawing_) return false;
+    if (!(AttrOf(cell) == attr_)) return false;
+    rewrite += glyph.bytes;
+  }
+  return true;
+}
+
+void ScreenPainter::MoveTo(int row, int column, bool to_write, std::string& out) {
+  if (cursor_known_ && !wrap_pending_ && cursor_row_ == row && cursor_column_ == column) return;
+  // After the last column, the next character written goes to the next row's start.
+  if (cursor_known_ && wrap_pending_ && to_write && caps_.am && column == 1 &&
+      row == cursor_row_ + 1 && cursor_row_ < term_rows_) {
+    cursor_row_ = row;
+    cursor_column_ = column;
+    wrap_pending_ = false;
+    return;
+  }
+  std::string best = FormatCap(caps_.cup, row - 1, column - 1);
+  auto consider = [&best](const std::string& candidate) {
+    if (!candidate.empty() && candidate.size() < best.size()) best = candidate;
+  };
+  if (row == 1 && column == 1) consider(caps_.home);
+  if (cursor_known_ && !wrap_pending_) {
+    if (row == cursor_row_) {
+      if (column == 1) consider(caps_.cr);
+      consider(FormatCap(caps_.hpa, column - 1));
+      const int distance = column - cursor_column_;
+      if (distance > 0) {
+        consider(FormatCap(caps_.cuf, distance));
+        if (!caps_.cuf1.empty() && distance <= 4) {
+          std::string steps;
+          Append(steps, caps_.cuf1, distance);
+          consider(steps);
+        }
+        std::string rewrite;
+        if (attr_known_ && distance <= 8 && RewriteTo(column, rewrite)) consider(rewrite);
+      } else {
+        consider(FormatCap(caps_.cub, -distance));
+        if (!caps_.cub1.empty() && -distance <= 4) {
+          std::string steps;
+          Append(steps, caps_.cub1, -distance);
+          consider(steps);
+        }
+      }
+    } else if (column == cursor_column_) {
+      consider(FormatCap(caps_.vpa, row - 1));
+      const int distance = row - cursor_row_;
+      const std::string& step = distance > 0 ? caps_.cud1 : caps_.cuu1;
+      if (!step.empty() && std::abs(distance) <= 4) {
+        std::string steps;
+        Append(steps, step, std::abs(distance));
+        consider(steps);
+      }
+    } else if (column == 1 && row == cursor_row_ + 1 && !caps_.cr.empty() && !caps_.cud1.empty()) {
+      consider(caps_.cr + caps_.cud1);
+    }
+  }
+  out += best;
+  cursor_known_ = true;
+  cursor_row_ = row;
+  cursor_column_ = column;
+  wrap_pending_ = false;
+}
+
+void ScreenPainter::SetAttr(const TerminalAttr& target, std::string& out) {
+  if (attr_known_ && attr_ == target) return;
+  const bool reset = !attr_known_ || (attr_.bold && !target.bold) ||
+                     (attr_.reverse && !target.reverse) || (attr_.fg != -1 && target.fg == -1) ||
+                     (attr_.bg != -1 && target.bg == -1);
+  if (reset) {
+    out += caps_.sgr0;
+    attr_ = TerminalAttr{};
+    attr_known_ = true;
+    if (sgr0_ends_line_drawing_) line_drawing_ = false;
+  }
+  if (target.bold && !attr_.bold) out += caps_.bold;
+  if (target.reverse && !attr_.reverse) out += caps_.rev;
+  if (target.fg != attr_.fg) out += FormatCap(caps_.setaf, target.fg);
+  if (target.bg != attr_.bg) out += FormatCap(caps_.setab, target.bg);
+  attr_ = target;
+}
+
+void ScreenPainter::SetBlankAttr(const TerminalAttr& target, std::string& out) {
+  // A blank shows only its background: the ink colour and boldness may stay as they are.
+  TerminalAttr blank = attr_known_ ? attr_ : TerminalAttr{};
+  blank.bg = target.bg;
+  blank.reverse = target.reverse;
+  SetAttr(blank, out);
+}
+
+void ScreenPainter::PutGlyph(int row, int column, const Cell& cell, std::string& out) {
+  const TerminalGlyph& glyph = glyphs_[cell.ch];
+  if (glyph.line_drawing != line_drawing_) {
+    out += glyph.line_drawing ? caps_.smacs : caps_.rmacs;
+    line_drawing_ = glyph.line_drawing;
+  }
+  // On a terminal that scrolls when its bottom-right cell is written, that cell is written
+  // with the automatic margins off, or not at all.
+  const bool scrolls = row == term_rows_ && column == term_columns_ && caps_.am && !caps_.xenl;
+  if (scrolls) {
+    if (caps_.rmam.empty() || caps_.smam.empty()) return;
+    out += caps_.rmam;
+    out += glyph.bytes;
+    out += caps_.smam;
+    cursor_known_ = false;
+    return;
+  }
+  out += glyph.bytes;
+  AfterWrite(column);
+}
+
+void ScreenPainter::AfterWrite(int column) {
+  if (column >= term_columns_) {
+    wrap_pending_ = true;
+    cursor_column_ = term_columns_;
+  } else {
+    cursor_column_ = column + 1;
+  }
+}
+
+void ScreenPainter::PaintNotice(std::string_view text, std::string& out) {
+  Reset(out);
+  out += caps_.clr;
+  out += text;
+  out += caps_.civis;
+  Invalidate();
+  cursor_visible_ = 0;
+}
+
+}  // namespace unitprof

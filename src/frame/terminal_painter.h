@@ -1,0 +1,95 @@
+// Brings the terminal's picture up to date with the cell buffer: only the cells that changed,
+// with the cheapest cursor moves and colour changes, so that a typed character costs a byte.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "frame/screen_buffer.h"
+#include "frame/terminal_caps.h"
+#include "frame/terminal_glyphs.h"
+
+namespace unitprof {
+
+// The terminal colours and attributes of a cell; colour -1 is the terminal's default.
+struct TerminalAttr {
+  int fg = -1;
+  int bg = -1;
+  bool bold = false;
+  bool reverse = false;
+  bool operator==(const TerminalAttr&) const = default;
+};
+
+// The terminal attributes for DOS colours `fg` on `bg` on a terminal of `colors` colours.
+// DOS 0-7 are terminal 0, 4, 2, 6, 1, 5, 3, 7 (red and blue swap places), 8-15 the bright
+// ones; with 8 colours a bright foreground is bold; DOS 7 on 0 is the terminal's default.
+// Foregrounds 16-31 (blinking) show steady.
+TerminalAttr AttrForColors(int fg, int bg, int colors);
+
+// The DECSCUSR style for a cursor of scan lines `start` to `stop`: 1 (blinking block) when
+// it fills half the character cell or more, else 3 (blinking underline).
+int CursorStyleFor(int start, int stop);
+
+class ScreenPainter {
+ public:
+  // Keeps references: `caps` and `glyphs` outlive the painter.
+  ScreenPainter(const TerminalCaps& caps, const GlyphTable& glyphs);
+
+  // The terminal's size; the 80 x 25 screen shows at its top left.
+  void SetTerminalSize(int rows, int columns);
+  // Forgets what the terminal shows: the next Paint clears it and draws every cell.
+  void Invalidate();
+  // Appends to `out` the bytes that make the terminal show `screen`: cells, then the
+  // cursor's place, visibility and shape.
+  void Paint(const ScreenBuffer& screen, std::string& out);
+  // Appends a notice on a cleared terminal with the cursor hidden; the next Paint redraws.
+  void PaintNotice(std::string_view text, std::string& out);
+  // A cursor shape has been sent (and should be reset when the terminal is left).
+  bool ShapeSent() const { return shape_sent_; }
+
+ private:
+  static constexpr int kRows = ScreenBuffer::kRows;
+  static constexpr int kColumns = ScreenBuffer::kColumns;
+  using Cells = std::array<Cell, kRows * kColumns>;
+
+  const TerminalAttr& AttrOf(const Cell& cell) const { return attrs_[cell.fg * 16 + cell.bg]; }
+  bool SameLook(const Cell& a, const Cell& b) const;
+  void ClearAll(std::string& out);
+  void PaintRow(int row, std::string& out);
+  // Moves the cursor to (row, column); `to_write`: a character is written there next.
+  void MoveTo(int row, int column, bool to_write, std::string& out);
+  // Forward on the same row by writing the cells in between again, when that is possible.
+  bool RewriteTo(int column, std::string& rewrite) const;
+  void SetAttr(const TerminalAttr& target, std::string& out);
+  void SetBlankAttr(const TerminalAttr& target, std::string& out);
+  void PutGlyph(int row, int column, const Cell& cell, std::string& out);
+  void AfterWrite(int column);
+  bool CanErase(const TerminalAttr& attr) const;
+  void Reset(std::string& out);
+
+  const TerminalCaps& caps_;
+  const GlyphTable& glyphs_;
+  std::array<TerminalAttr, 256> attrs_;  // by fg * 16 + bg
+  bool sgr0_ends_line_drawing_ = false;
+  int term_rows_ = kRows;
+  int term_columns_ = kColumns;
+
+  Cells wanted_{};
+  Cells shown_{};
+  bool shown_valid_ = false;
+
+  // What the terminal is known to be in.
+  bool cursor_known_ = false;
+  int cursor_row_ = 1;
+  int cursor_column_ = 1;
+  bool wrap_pending_ = false;  // a character went into the last column
+  bool attr_known_ = false;
+  TerminalAttr attr_;
+  bool line_drawing_ = false;
+  int cursor_visible_ = -1;  // -1 unknown
+  int cursor_style_ = 0;     // 0 none sent
+  bool shape_sent_ = false;
+};
+
+}  // namespace unitprof

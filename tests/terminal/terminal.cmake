@@ -1,0 +1,21 @@
+# Tests of the terminal backend in real terminals (tmux), the tmux harness other end-to-end
+# tests can link, and the probe program the tests drive.
+find_program(TMUX_PROGRAM tmux REQUIRED)
+
+add_library(tmux_session STATIC ${CMAKE_CURRENT_LIST_DIR}/tmux_session.cpp)
+target_include_directories(tmux_session PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_compile_definitions(tmux_session PRIVATE TMUX_PROGRAM="${TMUX_PROGRAM}")
+
+add_executable(terminal_probe ${CMAKE_CURRENT_LIST_DIR}/terminal_probe.cpp)
+target_link_libraries(terminal_probe PRIVATE unitprof_terminal unitprof_core)
+
+file(GLOB TERMINAL_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_test.cpp)
+add_executable(unitprof_terminal_tests ${TERMINAL_TESTS})
+target_include_directories(unitprof_terminal_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(unitprof_terminal_tests PRIVATE tmux_session unitprof_terminal unitprof_core
+                                                      GTest::gtest GTest::gtest_main)
+target_compile_definitions(unitprof_terminal_tests PRIVATE
+                           TERMINAL_PROBE="$<TARGET_FILE:terminal_probe>"
+                           UNITPROF_BINARY="$<TARGET_FILE:unitprof>")
+add_dependencies(unitprof_terminal_tests terminal_probe unitprof)
+gtest_discover_tests(unitprof_terminal_tests DISCOVERY_TIMEOUT 60)

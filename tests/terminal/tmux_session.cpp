@@ -1,0 +1,221 @@
+// The tmux harness: a private server per session, driven through the tmux command line.
+#include "tmux_session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace unitprof::testing {
+namespace {
+
+constexpr char kSession[] = "test";
+constexpr auto kPollInterval = std::chrono::milliseconds(20);
+
+int StatusOf(int wait_status) {
+  if (WIFEXITED(wait_status)) return WEXITSTATUS(wait_status);
+  if (WIFSIGNALED(wait_status)) return 128 + WTERMSIG(wait_status);
+  return -1;
+}
+
+}  // namespace
+
+int RunProgram(const std::vector<std::string>& argv, std::string* output, std::string* error_text,
+               const std::vector<std::pair<std::string, std::string>>& env) {
+  int out_pipe[2];
+  int err_pipe[2];
+  if (pipe2(out_pipe, O_CLOEXEC) != 0) return -1;
+  if (pipe2(err_pipe, O_CLOEXEC) != 0) {
+    close(out_pipe[0]);
+    close(out_pipe[1]);
+    return -1;
+  }
+  std::vector<char*> args;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null = open("/dev/null", O_RDONLY);
+    dup2(null, STDIN_FILENO);
+    dup2(out_pipe[1], STDOUT_FILENO);
+    dup2(err_pipe[1], STDERR_FILENO);
+    for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  close(out_pipe[1]);
+  close(err_pipe[1]);
+  std::string out_text;
+  std::string err_text;
+  pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
+  int open_count = 2;
+  while (open_count > 0 && pid > 0) {
+    if (poll(fds, 2, -1) < 0) continue;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      char buffer[4096];
+      const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        (i == 0 ? out_text : err_text).append(buffer, static_cast<size_t>(n));
+      } else {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open_count;
+      }
+    }
+  }
+  for (const pollfd& fd : fds) {
+    if (fd.fd >= 0) close(fd.fd);
+  }
+  if (output != nullptr) *output = out_text;
+  if (error_text != nullptr) *error_text = err_text;
+  if (pid < 0) return -1;
+  int wait_status = 0;
+  while (waitpid(pid, &wait_status, 0) < 0) {
+  }
+  return StatusOf(wait_status);
+}
+
+TmuxSession::TmuxSession(std::vector<std::string> command, TmuxOptions options) {
+  static std::atomic<int> sessions{0};
+  socket_ = "unitprof-test-" + std::to_string(getpid()) + "-" + std::to_string(sessions++);
+  std::vector<std::string> args = {"-f",
+                                   "/dev/null",
+                                   "start-server",
+                                   ";",
+                                   "set-option",
+                                   "-s",
+                                   "escape-time",
+                                   "0",
+                                   ";",
+                                   "set-option",
+                                   "-s",
+                                   "exit-empty",
+                                   "off",
+                                   ";",
+                                   "set-option",
+                                   "-g",
+                                   "remain-on-exit",
+                                   "on",
+                                   ";",
+                                   "set-option",
+                                   "-g",
+                                   "status",
+                                   "off",
+                                   ";",
+                                   "new-session",
+                                   "-d",
+                                   "-s",
+                                   kSession,
+                                   "-x",
+                                   std::to_string(options.width),
+                                   "-y",
+                                   std::to_string(options.height)};
+  if (!options.directory.empty()) {
+    args.push_back("-c");
+    args.push_back(options.directory);
+  }
+  for (const char* arg : {"env", "-u", "LC_ALL", "-u", "LC_CTYPE", "-u", "ESCDELAY"}) {
+    args.push_back(arg);
+  }
+  args.push_back("TERM=" + options.term);
+  args.push_back("LANG=" + options.lang);
+  for (const auto& [name, value] : options.env) args.push_back(name + "=" + value);
+  for (const std::string& arg : command) args.push_back(arg);
+  int status = 0;
+  Tmux(args, &status);
+  ok_ = status == 0;
+}
+
+TmuxSession::~TmuxSession() {
+  Tmux({"kill-server"});
+}
+
+std::string TmuxSession::Tmux(const std::vector<std::string>& args, int* status) {
+  std::vector<std::string> argv = {TMUX_PROGRAM, "-u", "-L", socket_};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::string output;
+  const int result = RunProgram(argv, &output);
+  if (status != nullptr) *status = result;
+  return output;
+}
+
+void TmuxSession::SendKeys(const std::vector<std::string>& keys) {
+  std::vector<std::string> args = {"send-keys", "-t", kSession};
+  args.insert(args.end(), keys.begin(), keys.end());
+  Tmux(args);
+}
+
+void TmuxSession::SendText(const std::string& text) {
+  Tmux({"send-keys", "-t", kSession, "-l", text});
+}
+
+std::string TmuxSession::Screen() {
+  return Tmux({"capture-pane", "-p", "-N", "-t", kSession});
+}
+
+std::string TmuxSession::Row(int row) {
+  const std::string screen = Screen();
+  size_t start = 0;
+  for (int i = 1; i < row; ++i) {
+    start = screen.find('\n', start);
+    if (start == std::string::npos) return "";
+    ++start;
+  }
+  const size_t end = screen.find('\n', start);
+  return screen.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+std::string TmuxSession::ScreenWithColors() {
+  return Tmux({"capture-pane", "-p", "-N", "-e", "-t", kSession});
+}
+
+bool TmuxSession::WaitUntil(const std::function<bool(const std::string&)>& done, double seconds) {
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+  for (;;) {
+    if (done(Screen())) return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(kPollInterval);
+  }
+}
+
+bool TmuxSession::WaitForText(const std::string& text, double seconds) {
+  return WaitUntil(
+      [&](const std::string& screen) { return screen.find(text) != std::string::npos; }, seconds);
+}
+
+std::string TmuxSession::Query(const std::string& format) {
+  std::string value = Tmux({"display-message", "-p", "-t", kSession, format});
+  while (!value.empty() && value.back() == '\n') value.pop_back();
+  return value;
+}
+
+int TmuxSession::ProgramPid() {
+  return std::atoi(Query("#{pane_pid}").c_str());
+}
+
+bool TmuxSession::WaitForExit(int& status, double seconds) {
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+  while (Query("#{pane_dead}") != "1") {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(kPollInterval);
+  }
+  const std::string signal = Query("#{pane_dead_signal}");
+  status = !signal.empty() && signal != "0" ? 128 + std::atoi(signal.c_str())
+                                            : std::atoi(Query("#{pane_dead_status}").c_str());
+  return true;
+}
+
+void TmuxSession::Resize(int width, int height) {
+  Tmux(
+      {"resize-window", "-t", kSession, "-x", std::to_string(width), "-y", std::to_string(height)});
+}
+
+}  // namespace unitprof::testing

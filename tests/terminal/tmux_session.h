@@ -1,0 +1,94 @@
+// A private tmux server with one pane running a program, for end-to-end tests in a real
+// terminal: send keys, read the screen back (text and colours), wait for a text with a
+// deadline.
+//
+//   unitprof::testing::TmuxSession tmux({"./build/unitprof"}, {.env = {{"SUITE_SOUND", "off"}}});
+//   ASSERT_TRUE(tmux.WaitForText("Profile Menu")) << tmux.Screen();
+//   tmux.SendKeys({"F10"});
+//   EXPECT_TRUE(tmux.WaitForText("saved"));
+//
+// Every session starts its own server (tmux -L <unique name> -f /dev/null, escape-time 0) and
+// kills it when it ends, so tests can run in parallel. The pane is 80 x 25 unless asked
+// otherwise; the program runs with the given TERM and LANG (and LC_ALL, LC_CTYPE unset).
+// The pane stays when the program ends, so that its last screen and exit status can be read.
+// Waits poll the screen until a deadline: no fixed sleeps, several seconds of slack for a
+// loaded machine.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace unitprof::testing {
+
+struct TmuxOptions {
+  std::string term = "xterm-256color";
+  std::string lang = "C.UTF-8";
+  int width = 80;
+  int height = 25;
+  // More environment variables for the program.
+  std::vector<std::pair<std::string, std::string>> env;
+  // The program's working directory ("" for the test's own).
+  std::string directory;
+};
+
+class TmuxSession {
+ public:
+  // How long the waits wait unless told.
+  static constexpr double kDefaultSeconds = 10;
+
+  // Starts the server and the pane running `command` (the program and its arguments, no
+  // shell). ok() tells whether that worked.
+  explicit TmuxSession(std::vector<std::string> command, TmuxOptions options = {});
+  ~TmuxSession();
+  TmuxSession(const TmuxSession&) = delete;
+  TmuxSession& operator=(const TmuxSession&) = delete;
+
+  bool ok() const { return ok_; }
+
+  // Keys by tmux's names, each sent as the terminal would: "F10", "C-End", "BTab", "Escape",
+  // "IC", "DC", "Home", "End", "Up", "Left", "Enter", "C-j", "BSpace", "Tab", "C-c", "a".
+  void SendKeys(const std::vector<std::string>& keys);
+  // Text typed as it stands (UTF-8).
+  void SendText(const std::string& text);
+
+  // The pane's rows as text (UTF-8), each ended by '\n', trailing blanks kept.
+  std::string Screen();
+  // Row `row` (1-based) of Screen(), without its '\n'.
+  std::string Row(int row);
+  // The rows with the SGR escape sequences of their colours and attributes (capture-pane -e).
+  std::string ScreenWithColors();
+
+  // Polls Screen() until it contains `text`; false when the deadline passes first.
+  bool WaitForText(const std::string& text, double seconds = kDefaultSeconds);
+  // Polls `done` (given Screen()) until it holds; false when the deadline passes first.
+  bool WaitUntil(const std::function<bool(const std::string& screen)>& done,
+                 double seconds = kDefaultSeconds);
+
+  // A tmux format about the pane, e.g. "#{cursor_x},#{cursor_y}", "#{cursor_flag}",
+  // "#{pane_pid}".
+  std::string Query(const std::string& format);
+  // The process id of the program in the pane.
+  int ProgramPid();
+  // Waits for the program to end; its exit status, or 128 + the signal that ended it.
+  bool WaitForExit(int& status, double seconds = kDefaultSeconds);
+
+  void Resize(int width, int height);
+
+  // Runs tmux with this session's server and `args`; its standard output.
+  std::string Tmux(const std::vector<std::string>& args, int* status = nullptr);
+
+ private:
+  std::string socket_;
+  bool ok_ = false;
+};
+
+// Runs `argv` (no shell) with standard input from /dev/null; its standard output and, in
+// `error_text` when given, its standard error. Returns the exit status (128 + signal when
+// killed, -1 when it could not be started).
+int RunProgram(const std::vector<std::string>& argv, std::string* output,
+               std::string* error_text = nullptr,
+               const std::vector<std::pair<std::string, std::string>>& env = {});
+
+}  // namespace unitprof::testing
