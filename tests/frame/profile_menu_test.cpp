@@ -108,12 +108,19 @@ TEST(ProfileMenu, ItsKeysActAtOnceAndTheMenuReopensOnTheItemChosen) {
 
 TEST(ProfileMenu, EscHandsOffToTheMainMenuWithTheRecordFileClosed) {
   ProgramRun run;
+  testing::WriteFile(run.DataFile("OCCUPANT.DAT"), std::string(20, ' '));
+  testing::WriteFile(run.DataFile("TERM.DAT"), std::string(6, ' '));
+  ASSERT_TRUE(run.console.OpenSharedRecordFile(1, run.DataFile("OCCUPANT.DAT"), 20));
+  ASSERT_TRUE(run.console.OpenSharedRecordFile(2, run.DataFile("TERM.DAT"), 6));
   run.backend.InstallProgram("MENU.EXE");
   run.backend.Script({kEsc});
   EXPECT_EQ(run.Run(), "MENU.EXE");
   EXPECT_EQ(run.backend.HandOffs(), (std::vector<std::string>{"MENU.EXE"}));
   EXPECT_EQ(run.program.ProgramName, "MENU.EXE");
   EXPECT_FALSE(run.console.IsOpen(4));
+  // The suite's own channels go on open to the next program.
+  EXPECT_TRUE(run.console.IsOpen(1));
+  EXPECT_TRUE(run.console.IsOpen(2));
 }
 
 TEST(ProfileMenu, UpAndDownWrapAndEnterChoosesTheHighlightedItem) {
