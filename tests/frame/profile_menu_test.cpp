@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frame/keys.h"
@@ -213,17 +214,41 @@ TEST(ProfileMenu, EveryPassResetsTheSharedEditingAndMenuFields) {
   EXPECT_EQ(run.backend.waits[0].TextDump(), ExpectedMenuText());
 }
 
-TEST(ProfileMenu, TheFieldEditorCallPassesTheSuitesCursorShapes) {
+// Notes each error with its line and goes on after it.
+class SkippingHandler : public ErrorHandler {
+ public:
+  Recovery Handle(int error, int line) override {
+    seen.emplace_back(error, line);
+    return Recovery::kSkip;
+  }
+  std::vector<std::pair<int, int>> seen;
+};
+
+TEST(ProfileMenu, TheFieldEditorRunsUnderLine6000WithTheSuitesCursorShapes) {
   TestProgram t;
+  SkippingHandler handler;
+  t.console.InstallErrorHandler(&handler);
   t.context.CursorTopOverwrite = 12;
   t.context.CursorBottom = 13;
   t.context.CursorTopInsert = 4;
+  EditParams& edit = t.program.edit;
+  edit.Row = 5;
+  edit.Column = 10;
+  edit.Width = 8;
+  edit.FieldStyle = 1;
+  edit.FieldText = "abc";
+  edit.EditFg = 40;  // out of range: the editor's colour fails
+  t.backend.Script({kEnterKey});
   t.console.SetLine(3330);
   RunFieldEditor(t.program);
-  EXPECT_EQ(t.program.edit.CursorTopOverwrite, 12);
-  EXPECT_EQ(t.program.edit.CursorBottom, 13);
-  EXPECT_EQ(t.program.edit.CursorTopInsert, 4);
+  ASSERT_FALSE(handler.seen.empty());
+  EXPECT_EQ(handler.seen.front(), std::make_pair(5, 6000));
+  EXPECT_EQ(edit.CursorTopOverwrite, 12);
+  EXPECT_EQ(edit.CursorBottom, 13);
+  EXPECT_EQ(edit.CursorTopInsert, 4);
+  EXPECT_EQ(edit.EndKey, kEnterKey);
   EXPECT_EQ(t.console.Line(), 3330);
+  t.console.InstallErrorHandler(nullptr);
 }
 
 }  // namespace
