@@ -53,8 +53,8 @@ class SuiteChannels : public ::testing::Test {
                                         OccupantRecord("", "", "") +
                                         OccupantRecord("Rossi, Marco", "1MR", "5553030"));
     // The last term record is cut short: the file ends inside its end date.
-    WriteFile(context.TermFile, "  650.00NDARC_  650.00" + std::string("  700.00   ") +
-                                    "OLH  800.00" + "  900.00PC");
+    WriteFile(context.TermFile,
+              "  650.00NDARC_  650.00" + std::string("  700.00   ") + "OLH  800.00" + "  900.00PC");
     console.InstallErrorHandler(&trap);
   }
 
