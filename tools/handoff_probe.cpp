@@ -1,7 +1,8 @@
 // handoff_probe: a stand-in that records what a hand-off gave it, for the hand-off tests.
-// It writes into the folder named by SUITE_PROBE_REPORT: "context" (the bytes of the file
-// that SUITE_CONTEXT names, as this program sees them) and "descriptors" (one line per open
-// descriptor above 2: number, access "r"/"w"/"rw", "cloexec" or "inherit", and its target).
+// It writes into the folder named by SUITE_PROBE_REPORT: "context-path" (SUITE_CONTEXT as
+// it arrived), "context" (the bytes of the file it names, as this program sees them) and,
+// last, "descriptors" (one line per open descriptor above 2: number, access "r"/"w"/"rw",
+// "cloexec" or "inherit", and its target).
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -42,6 +43,7 @@ int main() {
   std::ostringstream bytes;
   bytes << in.rdbuf();
   std::ofstream(folder / "context", std::ios::binary) << bytes.str();
+  std::ofstream(folder / "context-path", std::ios::binary) << context;
   // Written last: its presence tells the test that the report is complete.
   std::ofstream(folder / "descriptors.tmp") << descriptors.str();
   std::filesystem::rename(folder / "descriptors.tmp", folder / "descriptors", failure);

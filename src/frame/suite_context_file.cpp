@@ -144,7 +144,8 @@ std::string DecodeValue(std::string_view raw, const std::string& where) {
       decoded += static_cast<char>(HexDigit(raw[i + 2]) * 16 + HexDigit(raw[i + 3]));
       i += 3;
     } else {
-      throw BadInput{where + "bad escape \"" + Shown(raw.substr(i, 4)) + "\" at character " +
+      const size_t shown = i + 1 < raw.size() && raw[i + 1] == 'x' ? 4 : 2;
+      throw BadInput{where + "bad escape \"" + Shown(raw.substr(i, shown)) + "\" at character " +
                      std::to_string(i + 1) +
                      " of the value (a backslash starts \\xNN, two hex digits, or \\\\)"};
     }

@@ -246,7 +246,7 @@ TEST_F(SuiteContextFile, RefusesBadInputNamingTheFileTheLineAndTheKey) {
       {"blank line", Append("   "),
        "{file}, line {line}: \"   \" has no '=' (each line is Key=Value)"},
       {"empty key", Append("=Flat"), "{file}, line {line}: the key before '=' is empty"},
-      {"unknown escape", Replace("TitleLine1", "TitleLine1=Gardens \\q"),
+      {"unknown escape", Replace("TitleLine1", "TitleLine1=Gardens \\qrs"),
        "{file}, line {line}, key TitleLine1: bad escape \"\\q\" at character 9 of the value (a "
        "backslash starts \\xNN, two hex digits, or \\\\)"},
       {"one hex digit", Replace("TitleLine1", "TitleLine1=A\\x4"),
