@@ -19,7 +19,7 @@ constexpr int kMinOccupantFields = 7;  // entries 1 to 7 are read by the review 
 constexpr int kPackedDateWidth = 3;
 constexpr std::string_view kUnitNumbersPrefix = "UnitNumbers.";
 
-// A message that cannot be stopped: it carries where the bad input is.
+// Thrown at the first problem in the file, with the whole message naming where it is.
 struct BadInput {
   std::string message;
 };
