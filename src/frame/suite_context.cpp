@@ -4,7 +4,6 @@
 #include <numeric>
 
 #include "frame/console.h"
-#include "frame/cp437.h"
 
 namespace unitprof {
 namespace {
@@ -33,12 +32,9 @@ std::string Field(const std::string& record, const std::vector<int>& layout, int
 }  // namespace
 
 void OpenSuiteChannels(Console& console, const SuiteContext& context) {
-  // Paths are code page 437 text like every value of the context; the file system's names are
-  // UTF-8, which gives a name outside ASCII back the bytes it had in the context file.
-  console.OpenSharedRecordFile(kOccupantChannel, Cp437ToUtf8(context.OccupantFile),
+  console.OpenSharedRecordFile(kOccupantChannel, context.OccupantFile,
                                RecordLength(context.OccupantLayout));
-  console.OpenSharedRecordFile(kTermChannel, Cp437ToUtf8(context.TermFile),
-                               RecordLength(context.TermLayout));
+  console.OpenSharedRecordFile(kTermChannel, context.TermFile, RecordLength(context.TermLayout));
 }
 
 void ReadOccupantRecord(Console& console, SuiteContext& context, int n) {
