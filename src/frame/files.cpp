@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "frame/cp437.h"
 #include "frame/run_error.h"
 
 namespace unitprof {
@@ -93,8 +94,10 @@ int FileSystem::Open(const std::string& path, FileMode mode, OpenFile& file) {
       flags = O_RDONLY;  // stays open for the next program of the suite
       break;
   }
-  const int fd = ::open(path.c_str(), flags, 0666);
-  if (fd < 0) return OpenErrorNumber(errno, path);
+  // Names are code page 437 inside the program and UTF-8 on the file system.
+  const std::string native = Cp437ToUtf8(path);
+  const int fd = ::open(native.c_str(), flags, 0666);
+  if (fd < 0) return OpenErrorNumber(errno, native);
   struct stat info {};
   if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
     ::close(fd);

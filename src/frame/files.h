@@ -28,6 +28,7 @@ struct OpenFile {
 // Every operation returns 0 or a run-time error number.
 class FileSystem {
  public:
+  // `path` is code page 437 text; it is opened by its UTF-8 name.
   int Open(const std::string& path, FileMode mode, OpenFile& file);
   // One line without its CR LF (a bare LF also ends it); 62 when nothing is left.
   int ReadLine(OpenFile& file, std::string& line);

@@ -1,12 +1,59 @@
-// Placeholder until start-up and the profile menu land.
+// Start-up and the menu loop: the trap, the captions, the record file, then the menu for
+// good; errors that go back to the menu or restart the suite unwind to this loop.
 #include "frame/startup.h"
 
-#include <cstdlib>
+#include "frame/error_trap.h"
+#include "frame/line_numbers.h"
+#include "frame/profile_menu.h"
+#include "profiles/field_labels.h"
+#include "profiles/profile_file.h"
 
 namespace unitprof {
+namespace {
 
-void RunProgram(Program&) {
-  std::abort();
+// Keeps the trap installed while RunProgram runs and takes it out when the program
+// leaves by an exception (a hand-off in the tests, an untrapped error), so that the
+// console never points at a trap that is gone.
+class InstalledTrap {
+ public:
+  explicit InstalledTrap(Program& program) : console_(program.console), trap_(program) {
+    console_.InstallErrorHandler(&trap_);
+  }
+  ~InstalledTrap() { console_.InstallErrorHandler(nullptr); }
+  InstalledTrap(const InstalledTrap&) = delete;
+  InstalledTrap& operator=(const InstalledTrap&) = delete;
+
+ private:
+  Console& console_;
+  ErrorTrap trap_;
+};
+
+}  // namespace
+
+void RunProgram(Program& program) {
+  program.console.SetLine(lines::kStartUp);
+  program.MenuChoice = 1;
+  InstalledTrap trap(program);
+  bool starting = true;
+  bool restarting = false;
+  for (;;) {
+    try {
+      if (restarting) {
+        restarting = false;
+        HandOffToRestart(program);
+      }
+      if (starting) {
+        // Done once: a trap that goes back to the menu skips what is left of it.
+        starting = false;
+        LoadFieldLabels(program);
+        OpenProfileFile(program);
+      }
+      for (;;) ProfileMenu(program);
+    } catch (const BackToMenu&) {
+    } catch (const RestartSuite&) {
+      restarting = true;
+    }
+  }
 }
 
 }  // namespace unitprof

@@ -1,14 +1,59 @@
-// Placeholder until the context file reader lands.
+// The suite's two shared channels: opening them at start and reading their records.
 #include "frame/suite_context.h"
 
-namespace unitprof {
+#include <numeric>
 
-bool LoadSuiteContext(const std::string& path, SuiteContext&, std::string& error) {
-  error = path + ": the context reader is not built yet";
-  return false;
+#include "frame/console.h"
+
+namespace unitprof {
+namespace {
+
+constexpr int kOccupantChannel = 1;
+constexpr int kTermChannel = 2;
+
+int RecordLength(const std::vector<int>& layout) {
+  return std::accumulate(layout.begin(), layout.end(), 0);
 }
-void OpenSuiteChannels(Console&, const SuiteContext&) {}
-void ReadOccupantRecord(Console&, SuiteContext&, int) {}
-void ReadTermRecord(Console&, SuiteContext&, int) {}
+
+// Reads record n of `channel` into `record`; false when the read was skipped after an error,
+// so the caller's buffers keep showing the record read before.
+bool ReadRecord(Console& console, int channel, int n, int length, std::string& record) {
+  record.clear();
+  console.GetRecord(channel, n, record);
+  return static_cast<int>(record.size()) == length;
+}
+
+// The field that starts `field` - 1 widths into the record (fields are 1-based).
+std::string Field(const std::string& record, const std::vector<int>& layout, int field) {
+  const int offset = std::accumulate(layout.begin(), layout.begin() + (field - 1), 0);
+  return record.substr(offset, layout[field - 1]);
+}
+
+}  // namespace
+
+void OpenSuiteChannels(Console& console, const SuiteContext& context) {
+  console.OpenSharedRecordFile(kOccupantChannel, context.OccupantFile,
+                               RecordLength(context.OccupantLayout));
+  console.OpenSharedRecordFile(kTermChannel, context.TermFile, RecordLength(context.TermLayout));
+}
+
+void ReadOccupantRecord(Console& console, SuiteContext& context, int n) {
+  std::string record;
+  if (!ReadRecord(console, kOccupantChannel, n, RecordLength(context.OccupantLayout), record)) {
+    return;
+  }
+  const auto& layout = context.OccupantLayout;
+  context.OccupantFields.assign(layout.size() + 1, "");
+  for (int field = 1; field <= static_cast<int>(layout.size()); ++field) {
+    context.OccupantFields[field] = Field(record, layout, field);
+  }
+}
+
+void ReadTermRecord(Console& console, SuiteContext& context, int n) {
+  std::string record;
+  if (!ReadRecord(console, kTermChannel, n, RecordLength(context.TermLayout), record)) return;
+  context.TermStart = Field(record, context.TermLayout, context.TermStartField);
+  context.TermEnd = Field(record, context.TermLayout, context.TermEndField);
+}
 
 }  // namespace unitprof

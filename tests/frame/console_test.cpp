@@ -230,6 +230,15 @@ TEST_F(ConsoleTest, RecordFilesAreCreatedAndAddressedFromOne) {
   EXPECT_EQ(ReadFile(path), std::string("ab   ") + std::string(5, '\0') + "toolo");
 }
 
+TEST_F(ConsoleTest, NamesOutsideAsciiOpenByTheirUtf8Names) {
+  WriteFile(dir.File("M\xC3\x9CLLER.DAT"), "line\r\n");  // MÜLLER.DAT on disk
+  console.OpenTextInput(3, dir.File("M\x9ALLER.DAT"));   // and in code page 437
+  std::string line;
+  console.ReadLine(3, line);
+  console.Close(3);
+  EXPECT_EQ(line, "line");
+}
+
 TEST_F(ConsoleTest, PrinterPositionCountsPrintableBytesOnly) {
   console.PrinterWrite(
       "\x1B"

@@ -1,0 +1,20 @@
+// The demo suite: a fictional estate's context file, occupant file and term file.
+#pragma once
+
+#include <string>
+
+namespace unitprof {
+
+// The names of the demo suite's files inside its folder.
+inline constexpr char kDemoContextFile[] = "SUITE.CTX";
+inline constexpr char kDemoOccupantFile[] = "TENANTS.DAT";
+inline constexpr char kDemoTermFile[] = "LEASES.DAT";
+inline constexpr char kDemoDataFolder[] = "DATA";
+
+// Writes a fresh demo suite into `folder` (created when missing): the context file, the
+// occupant and term files and an empty data folder, without the program's own data files,
+// which its first start creates. A folder that already holds a suite is left as it is and
+// the call fails. On failure returns false and sets `error`.
+bool WriteDemoSuite(const std::string& folder, std::string& error);
+
+}  // namespace unitprof

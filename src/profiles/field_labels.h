@@ -1,0 +1,27 @@
+// The seven field captions: their file UPROF.DAT, its default content, the set-up screen.
+#pragma once
+
+#include <string>
+
+#include "frame/program.h"
+
+namespace unitprof {
+
+// The captions file is open on this channel only while it is read or written.
+inline constexpr int kLabelsChannel = 3;
+inline constexpr char kLabelsFileName[] = "UPROF.DAT";
+inline constexpr int kLabelCount = 7;
+
+// Line 830: reads captions 1 to 7 from the captions file; a line the file does not have
+// leaves its caption as it was.
+void LoadFieldLabels(Program& program);
+// Line 2455: writes the seven captions, one line each, replacing the file.
+void SaveFieldLabels(Program& program);
+// Writes the default captions file: "Field number 1" to "Field number 7". The error trap
+// calls it when the file is missing at loading time.
+void CreateDefaultLabels(Program& program);
+
+// Choice 3 of the profile menu: renaming the captions.
+void FieldLabelsScreen(Program& program);
+
+}  // namespace unitprof

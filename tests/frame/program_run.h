@@ -1,0 +1,89 @@
+// Test support for runs of the whole program: the screen as it stood at every key wait and
+// every pause, and the way the run ended.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "frame/console.h"
+#include "frame/headless_backend.h"
+#include "frame/program.h"
+#include "frame/screen_buffer.h"
+#include "frame/startup.h"
+#include "frame/suite_context.h"
+#include "support/test_program.h"
+
+namespace unitprof::testing {
+
+// The headless backend, also keeping the screen shown at each blocking key wait and at
+// each pause.
+class RecordingBackend : public HeadlessBackend {
+ public:
+  void Present(const ScreenBuffer& screen) override {
+    HeadlessBackend::Present(screen);
+    shown_ = screen;
+  }
+  std::string ReadKey(int timeout_ms) override {
+    if (timeout_ms < 0) waits.push_back(shown_);
+    return HeadlessBackend::ReadKey(timeout_ms);
+  }
+  void Pause(int seconds) override {
+    paused.push_back(shown_);
+    HeadlessBackend::Pause(seconds);
+  }
+
+  std::vector<ScreenBuffer> waits;   // the screen at each key wait, in order
+  std::vector<ScreenBuffer> paused;  // the screen at each pause
+
+ private:
+  ScreenBuffer shown_;
+};
+
+// The program over the recording backend, with the sample context and a fresh DataPath.
+struct ProgramRun {
+  ProgramRun() : context(SampleContext()) { context.DataPath = data.path().string() + "/"; }
+
+  // Runs the program until it hands off (returns the program's name) or waits for a key
+  // when the script has none left (returns "").
+  std::string Run() {
+    try {
+      RunProgram(program);
+    } catch (const HandedOff& hand_off) {
+      return hand_off.program;
+    } catch (const ScriptExhausted&) {
+      return "";
+    }
+  }
+  std::string DataFile(const std::string& name) const { return context.DataPath + name; }
+
+  TempDir data;
+  RecordingBackend backend;
+  Console console{backend};
+  SuiteContext context;
+  Program program{console, context};
+};
+
+// `width` characters of `row` from `column` on.
+inline std::string TextAt(const ScreenBuffer& screen, int row, int column, int width) {
+  return screen.RowText(row).substr(column - 1, width);
+}
+
+// True when every cell of `width` cells of `row` from `column` on has these colours.
+inline bool ColorsAre(const ScreenBuffer& screen, int row, int column, int width, int fg, int bg) {
+  for (int c = column; c < column + width; ++c) {
+    if (screen.At(row, c).fg != fg || screen.At(row, c).bg != bg) return false;
+  }
+  return true;
+}
+
+// The row of 80 cells that `text` makes when written on row 25 from `column`: text that
+// runs past column 80 carries on at column 1 of the same row, which never scrolls.
+inline std::string BottomRowWith(int column, const std::string& text) {
+  std::string row(ScreenBuffer::kColumns, ' ');
+  for (size_t i = 0; i < text.size(); ++i) {
+    row[(column - 1 + i) % ScreenBuffer::kColumns] = text[i];
+  }
+  return row;
+}
+
+}  // namespace unitprof::testing

@@ -1,0 +1,164 @@
+// The demo suite's files: a context that loads, records that parse with it, readable colours.
+#include "frame/suite_context_demo.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "frame/suite_context.h"
+#include "support/test_program.h"
+
+namespace unitprof {
+namespace {
+
+using testing::TempDir;
+
+class DemoSuite : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(WriteDemoSuite(folder, error)) << error;
+    ASSERT_TRUE(LoadSuiteContext(File(kDemoContextFile), context, error)) << error;
+    // Paths in the context are taken from the suite's folder, the demo's current directory.
+    context.OccupantFile = File(context.OccupantFile);
+    context.TermFile = File(context.TermFile);
+  }
+  std::string File(const std::string& name) const { return folder + "/" + name; }
+
+  TempDir dir;
+  std::string folder = dir.File("suite");
+  SuiteContext context;
+  HeadlessBackend backend_;
+  Console console_{backend_};  // no error trap: any failed read ends the test
+};
+
+TEST_F(DemoSuite, DescribesAFictionalEstate) {
+  EXPECT_FALSE(context.TitleLine1.empty());
+  EXPECT_FALSE(context.TitleLine2.empty());
+  EXPECT_EQ(context.UnitNoun, "Unit");
+  EXPECT_EQ(context.OccupantNoun, "Tenant");
+  EXPECT_EQ(context.TermNoun, "Lease");
+  EXPECT_EQ(context.DataPath, "DATA/");
+  EXPECT_EQ(context.EnterKeyName, "Enter");
+  EXPECT_EQ(context.CursorTopOverwrite, 6);
+  EXPECT_EQ(context.CursorBottom, 7);
+  EXPECT_EQ(context.CursorTopInsert, 3);
+  EXPECT_GE(context.UnitCount, 25);
+  EXPECT_LE(context.UnitCount, 35);
+  std::set<std::string> ids;
+  for (int n = 1; n <= context.UnitCount; ++n) {
+    const std::string& id = context.UnitNumbers[n];
+    EXPECT_FALSE(id.empty()) << n;
+    EXPECT_LE(id.size(), 7u) << id;
+    EXPECT_EQ(id.find(' '), std::string::npos) << id;
+    EXPECT_TRUE(ids.insert(id).second) << id << " is listed twice";
+  }
+  EXPECT_TRUE(ids.count("A101"));
+}
+
+TEST_F(DemoSuite, ColoursStandOutFromTheirBackgrounds) {
+  const SuiteContext& c = context;
+  // Every (text, background) pair the program draws with these colours.
+  const std::vector<std::tuple<const char*, int, int>> pairs = {
+      {"headings", c.ColorHeading, 0},
+      {"labels", c.ColorLabel, 0},
+      {"items", c.ColorItem, 0},
+      {"frames", c.ColorFrame, 0},
+      {"text", c.ColorText, 0},
+      {"notice", c.ColorNotice, 0},
+      {"highlight bar", 0, c.ColorText},
+      {"menu title band", c.ColorTitle, c.ColorFrame},
+      {"field editing", c.ColorTitle, 7},
+      {"error lines", c.ColorTitle, c.ColorErrorBack},
+      {"box titles", c.ColorText, c.ColorTitle},
+      {"program-file message", 0, c.ColorAccentBack},
+      {"YES mark", c.ColorItem, c.ColorAccentBack},
+      {"printer box title", c.ColorText, c.ColorAccentBack},
+      {"continue question", 0, c.ColorItem},
+  };
+  for (const auto& [what, fg, bg] : pairs) {
+    // The same hue in its dark and bright form (1 and 9) does not stand out either.
+    EXPECT_NE(fg % 8, bg % 8) << what << ": " << fg << " on " << bg;
+  }
+}
+
+TEST_F(DemoSuite, OccupantRecordsParseWithTheContext) {
+  OpenSuiteChannels(console_, context);
+  std::set<std::string> codes;
+  int unassigned = 0, ten_digit_phones = 0, seven_digit_phones = 0, accented = 0;
+  for (int n = 1; n <= context.UnitCount; ++n) {
+    ReadOccupantRecord(console_, context, n);
+    ASSERT_EQ(context.OccupantFields.size(), context.OccupantLayout.size() + 1);
+    const std::string& name = context.OccupantFields[1];
+    ASSERT_EQ(name.size(), 15u);
+    if (name == std::string(15, ' ')) {
+      ++unassigned;
+      continue;
+    }
+    for (unsigned char ch : name) accented += ch >= 0x80;
+    std::string code = context.OccupantFields[2];
+    codes.insert(code.erase(code.find_last_not_of(' ') + 1));
+    for (int line = 3; line <= 5; ++line) EXPECT_NE(context.OccupantFields[line][0], ' ') << n;
+    std::string phone = context.OccupantFields[7];
+    phone.erase(0, phone.find_first_not_of(' '));
+    EXPECT_EQ(phone.find_first_not_of("0123456789"), std::string::npos) << phone;
+    ten_digit_phones += phone.size() == 10;
+    seven_digit_phones += phone.size() == 7;
+  }
+  EXPECT_GE(unassigned, 3);
+  EXPECT_GE(ten_digit_phones, 10);
+  EXPECT_GE(seven_digit_phones, 3);
+  EXPECT_GE(accented, 2);  // names in code page 437, not UTF-8
+  for (const char* code : {"1JD", "12JD", "21", "5", "3 4", "6JD", "JD", "1jd"}) {
+    EXPECT_TRUE(codes.count(code)) << code;
+  }
+  const auto length = std::filesystem::file_size(context.OccupantFile);
+  EXPECT_EQ(length, 133u * context.UnitCount);
+}
+
+TEST_F(DemoSuite, TermRecordsHoldPackedDatesSomeUnset) {
+  OpenSuiteChannels(console_, context);
+  int set = 0, unset = 0;
+  for (int n = 1; n <= context.UnitCount; ++n) {
+    ReadTermRecord(console_, context, n);
+    for (const std::string& date : {context.TermStart, context.TermEnd}) {
+      ASSERT_EQ(date.size(), 3u);
+      if (date == "   ") {
+        ++unset;
+        continue;
+      }
+      ++set;
+      const auto year = static_cast<unsigned char>(date[0]);
+      const auto month = static_cast<unsigned char>(date[1]);
+      const auto day = static_cast<unsigned char>(date[2]);
+      EXPECT_GE(year, 32);  // 1947 onwards: below that a date compares under three blanks
+      EXPECT_LE(year, 84);
+      EXPECT_TRUE(month >= 65 && month <= 76) << n;
+      EXPECT_TRUE(day >= 65 && day <= 95) << n;
+    }
+  }
+  EXPECT_GE(set, 30);
+  EXPECT_GE(unset, 8);
+}
+
+TEST_F(DemoSuite, LeavesTheProgramsOwnFilesToItsFirstStart) {
+  EXPECT_TRUE(std::filesystem::is_directory(File(kDemoDataFolder)));
+  EXPECT_TRUE(std::filesystem::is_empty(File(kDemoDataFolder)));
+  EXPECT_FALSE(std::filesystem::exists(File("DATA/UPROF.DAT")));
+  EXPECT_FALSE(std::filesystem::exists(File("DATA/UNITDS.DAT")));
+}
+
+TEST_F(DemoSuite, NeverWritesOverAnEarlierDemo) {
+  const std::string before = testing::ReadFile(File(kDemoContextFile));
+  testing::WriteFile(File("DATA/UNITDS.DAT"), "kept");
+  std::string error;
+  EXPECT_FALSE(WriteDemoSuite(folder, error));
+  EXPECT_EQ(error, folder + ": already holds a suite; a demo is never written over");
+  EXPECT_EQ(testing::ReadFile(File(kDemoContextFile)), before);
+  EXPECT_EQ(testing::ReadFile(File("DATA/UNITDS.DAT")), "kept");
+}
+
+}  // namespace
+}  // namespace unitprof

@@ -1,0 +1,34 @@
+// What the suite's stand-in programs share: the context, the terminal, a simple error trap.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "frame/console.h"
+#include "frame/suite_context.h"
+#include "frame/terminal_backend.h"
+
+namespace unitprof::standin {
+
+// Remembers the last error and lets the program go on after it: a stand-in reports a failed
+// hand-off on its own screen.
+class RememberError : public ErrorHandler {
+ public:
+  Recovery Handle(int error, int) override {
+    last_error = error;
+    return Recovery::kSkip;
+  }
+  int last_error = 0;
+};
+
+// Reads the context file named by SUITE_CONTEXT and takes over the terminal; on failure
+// prints why (prefixed by `program`) and returns nullptr.
+std::unique_ptr<TerminalBackend> StartStandin(const char* program, SuiteContext& context);
+
+// Clears the screen and writes the suite's two title lines centred on rows 3 and 4.
+void DrawTitleLines(Console& console, const SuiteContext& context);
+
+// Writes `text` centred on `row` in `fg` on black.
+void WriteCentred(Console& console, int row, const std::string& text, int fg);
+
+}  // namespace unitprof::standin
