@@ -12,7 +12,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
+#include "frame/keys.h"
 #include "frame/run_error.h"
 #include "frame/terminal_caps.h"
 #include "frame/terminal_encoding.h"
@@ -64,6 +66,34 @@ int MillisecondsLeft(Clock::time_point deadline) {
 
 void LeaveAtExit() {
   terminal_signals::Leave();
+}
+
+// An Esc that starts a key sequence ncurses does not know (Alt+arrows, F-keys with
+// modifiers on some entries) comes over byte by byte, and its other bytes are already here,
+// where a lone Esc has none behind it. Such a sequence (ESC [ parameters final, or ESC O x)
+// is taken as one key without a DOS code, so that it is neither an Esc nor typed text.
+// Anything else after the Esc is given back to be read as it stands.
+bool SkipsUnknownSequence(WINDOW* keyboard) {
+  std::vector<wint_t> taken;
+  auto next = [&]() -> int {
+    wint_t ch = 0;
+    if (wget_wch(keyboard, &ch) != OK) return -1;
+    taken.push_back(ch);
+    return static_cast<int>(ch);
+  };
+  const int introducer = next();
+  bool complete = false;
+  if (introducer == 'O') {
+    const int final = next();
+    complete = final >= 0x20 && final <= 0x7E;
+  } else if (introducer == '[') {
+    int ch = next();
+    while (ch >= 0x20 && ch <= 0x3F) ch = next();
+    complete = ch >= 0x40 && ch <= 0x7E;
+  }
+  if (complete) return true;
+  for (auto it = taken.rbegin(); it != taken.rend(); ++it) unget_wch(static_cast<wchar_t>(*it));
+  return false;
 }
 
 }  // namespace
@@ -263,6 +293,7 @@ std::string TerminalBackend::ReadKey(int timeout_ms) {
     if (!s.too_small) {
       wint_t ch = 0;
       const int kind = wget_wch(s.keyboard, &ch);
+      if (kind == OK && ch == kEscape && SkipsUnknownSequence(s.keyboard)) continue;
       if (kind != ERR) {
         const std::string key = kind == KEY_CODE_YES
                                     ? s.keys.ForKeyCode(static_cast<int>(ch))

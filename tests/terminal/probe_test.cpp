@@ -160,26 +160,6 @@ bool ModesRestored(const std::string& screen) {
   return true;
 }
 
-// The process whose parent is `parent` (the probe under a shell), or 0.
-int ChildOf(int parent) {
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream stat(entry.path() / "stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const size_t close = text.rfind(')');
-    if (close == std::string::npos) continue;
-    int pid = 0;
-    char state = 0;
-    int ppid = 0;
-    if (std::sscanf(text.c_str(), "%d", &pid) == 1 &&
-        std::sscanf(text.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == parent) {
-      return pid;
-    }
-  }
-  return 0;
-}
-
 class KeysUnderTerm : public ::testing::TestWithParam<const char*> {};
 
 // Every key the program knows, as tmux sends it (the sequences of xterm, which terminfo
@@ -204,10 +184,13 @@ TEST_P(KeysUnderTerm, ReadAsTheDosKeyboardGivesThem) {
   probe.tmux.SendKeys({"Escape", "x"});
   EXPECT_EQ(probe.NextEcho(), "27");
   EXPECT_EQ(probe.NextEcho(), "120");
+  // A key sequence unknown to the entry is no key: not an Esc and no typed text.
+  probe.tmux.SendKeys({"M-F10", "C-S-F7", "b"});
+  EXPECT_EQ(probe.NextEcho(), "98");
   probe.tmux.SendText("zé");
   EXPECT_EQ(probe.NextEcho(), "122");
   EXPECT_EQ(probe.NextEcho(), "130");
-  EXPECT_TRUE(probe.tmux.WaitForText("Text: axzé"));
+  EXPECT_TRUE(probe.tmux.WaitForText("Text: axbzé"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Terms, KeysUnderTerm,
@@ -323,7 +306,7 @@ TEST(ProbeExit, TerminalRestoredOnEveryWayOut) {
     if (c.signal == 0) {
       probe.tmux.SendKeys({"C-q"});
     } else {
-      const int pid = ChildOf(probe.tmux.ProgramPid());
+      const int pid = testing::ChildPid(probe.tmux.ProgramPid());
       ASSERT_GT(pid, 0);
       kill(pid, c.signal);
     }
@@ -341,7 +324,7 @@ TEST(ProbeExit, StopGivesTheTerminalBackAndContinueRedraws) {
               {"bash", "-c", "set -m; \"$@\"; echo stopped; stty -a; read line; fg", "bash"});
   ASSERT_TRUE(probe.Ready());
   EXPECT_EQ(probe.Press("C-z"), "26");
-  const int pid = ChildOf(probe.tmux.ProgramPid());
+  const int pid = testing::ChildPid(probe.tmux.ProgramPid());
   ASSERT_GT(pid, 0);
   kill(pid, SIGTSTP);
   ASSERT_TRUE(probe.tmux.WaitForText("speed")) << probe.tmux.Screen();

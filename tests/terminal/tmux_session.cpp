@@ -8,7 +8,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -80,6 +84,23 @@ int RunProgram(const std::vector<std::string>& argv, std::string* output, std::s
   while (waitpid(pid, &wait_status, 0) < 0) {
   }
   return StatusOf(wait_status);
+}
+
+int ChildPid(int parent) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t close = text.rfind(')');  // the command name may hold blanks and brackets
+    int ppid = 0;
+    char state = 0;
+    if (close != std::string::npos &&
+        std::sscanf(text.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == parent) {
+      return std::atoi(name.c_str());
+    }
+  }
+  return 0;
 }
 
 TmuxSession::TmuxSession(std::vector<std::string> command, TmuxOptions options) {

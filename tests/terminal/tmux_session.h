@@ -99,4 +99,7 @@ int RunProgram(const std::vector<std::string>& argv, std::string* output,
                std::string* error_text = nullptr,
                const std::vector<std::pair<std::string, std::string>>& env = {});
 
+// A child process of `parent` (the program, when the pane runs it under a shell), or 0.
+int ChildPid(int parent);
+
 }  // namespace unitprof::testing

@@ -1,0 +1,69 @@
+// The real program over the terminal backend: refused without a terminal, shown in tmux
+// under the TERM values users have, and the terminal given back when it is ended from outside.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tmux_session.h"
+
+namespace unitprof {
+namespace {
+
+using testing::RunProgram;
+using testing::TmuxSession;
+
+// A demo suite in a fresh folder.
+struct DemoSuite {
+  DemoSuite() {
+    char pattern[] = "/tmp/unitprof-binary-XXXXXX";
+    folder = mkdtemp(pattern);
+    std::string output;
+    made = RunProgram({MAKE_DEMO_SUITE, folder + "/suite"}, &output) == 0;
+    folder += "/suite";
+  }
+  ~DemoSuite() { std::filesystem::remove_all(std::filesystem::path(folder).parent_path()); }
+  std::string Context() const { return folder + "/SUITE.CTX"; }
+  std::string folder;
+  bool made = false;
+};
+
+TEST(UnitprofBinary, RefusesToStartWithoutATerminal) {
+  DemoSuite suite;
+  ASSERT_TRUE(suite.made);
+  std::string output;
+  std::string error;
+  EXPECT_EQ(RunProgram({UNITPROF_BINARY}, &output, &error, {{"SUITE_CONTEXT", suite.Context()}}),
+            2);
+  EXPECT_EQ(error, "unitprof: must be started on a terminal (stdin and stdout).\n");
+  EXPECT_EQ(output, "");
+}
+
+TEST(UnitprofBinary, ShowsItsMenuAndGivesTheTerminalBackOnSigterm) {
+  for (const char* term : {"xterm-256color", "screen-256color", "tmux-256color"}) {
+    SCOPED_TRACE(term);
+    DemoSuite suite;
+    ASSERT_TRUE(suite.made);
+    TmuxSession tmux(
+        {"sh", "-c", "\"$@\"; echo \"exit=$?\"; stty -a; sleep 60", "sh", UNITPROF_BINARY},
+        {.term = term,
+         .env = {{"SUITE_CONTEXT", suite.Context()}, {"SUITE_SOUND", "off"}},
+         .directory = suite.folder});
+    ASSERT_TRUE(tmux.ok());
+    ASSERT_TRUE(tmux.WaitForText("Profile Menu")) << tmux.Screen();
+    EXPECT_NE(tmux.Screen().find("║"), std::string::npos) << tmux.Screen();
+    EXPECT_EQ(tmux.Query("#{alternate_on}"), "1");
+    const int pid = testing::ChildPid(tmux.ProgramPid());
+    ASSERT_GT(pid, 0);
+    kill(pid, SIGTERM);
+    ASSERT_TRUE(tmux.WaitForText("exit=143")) << tmux.Screen();
+    ASSERT_TRUE(tmux.WaitForText("speed")) << tmux.Screen();
+    EXPECT_NE(tmux.Screen().find(" icanon "), std::string::npos) << tmux.Screen();
+    EXPECT_EQ(tmux.Query("#{alternate_on},#{cursor_flag}"), "0,1");
+  }
+}
+
+}  // namespace
+}  // namespace unitprof
