@@ -152,10 +152,13 @@ TmuxSession::TmuxSession(std::vector<std::string> command, TmuxOptions options) 
   int status = 0;
   Tmux(args, &status);
   ok_ = status == 0;
+  if (ok_) socket_path_ = Query("#{socket_path}");
 }
 
 TmuxSession::~TmuxSession() {
   Tmux({"kill-server"});
+  std::error_code ignored;
+  if (!socket_path_.empty()) std::filesystem::remove(socket_path_, ignored);  // tmux leaves it
 }
 
 std::string TmuxSession::Tmux(const std::vector<std::string>& args, int* status) {

@@ -89,6 +89,7 @@ class TmuxSession {
 
  private:
   std::string socket_;
+  std::string socket_path_;
   bool ok_ = false;
 };
 
