@@ -22,7 +22,7 @@ namespace unitprof {
 namespace {
 
 // How long the end of a print run waits for the printer command to finish.
-constexpr auto kCommandFinish = std::chrono::seconds(30);
+constexpr auto kCommandFinish = std::chrono::seconds(10);
 
 int OpenErrorNumber(int errno_value) {
   switch (errno_value) {
