@@ -70,9 +70,7 @@ int main(int argc, char** argv) {
     unitprof::RunProgram(program);
   } catch (const unitprof::UntrappedError& fault) {
     terminal.reset();  // restores the terminal
-    std::fprintf(stderr,
-                 "unitprof: error %d in line %d while handling an earlier error; "
-                 "the program ends.\n",
+    std::fprintf(stderr, "unitprof: error %d in line %d during error recovery; the program ends.\n",
                  fault.error, fault.line);
     return 1;
   }

@@ -13,6 +13,7 @@
 namespace unitprof {
 namespace {
 
+using testing::SkippingHandler;
 using testing::TestProgram;
 
 TEST(NumberText, ABlankOrMinusBeforeTheDigitsAndABlankAfter) {
@@ -83,16 +84,6 @@ TEST_F(MessageLinesTest, NotValidMessageIsLeftPendingForTheFieldEditor) {
   EXPECT_EQ(t.backend.Tones(), (std::vector<ToneRecord>{{1100, 1}, {32767, 1}, {1000, 1}}));
   ExpectTextColorAfter();
 }
-
-// Notes each error with its line and goes on after it.
-class SkippingHandler : public ErrorHandler {
- public:
-  Recovery Handle(int error, int line) override {
-    seen.emplace_back(error, line);
-    return Recovery::kSkip;
-  }
-  std::vector<std::pair<int, int>> seen;
-};
 
 TEST_F(MessageLinesTest, EachRoutineFailsUnderItsOwnLineAndGivesTheCallersLineBack) {
   struct Case {

@@ -18,6 +18,7 @@ namespace {
 
 using testing::ColorsAre;
 using testing::ProgramRun;
+using testing::SkippingHandler;
 using testing::TestProgram;
 
 const std::string kEsc(1, kEscape);
@@ -213,16 +214,6 @@ TEST(ProfileMenu, EveryPassResetsTheSharedEditingAndMenuFields) {
   EXPECT_EQ(menu.MenuItems[1].size(), 39u);
   EXPECT_EQ(run.backend.waits[0].TextDump(), ExpectedMenuText());
 }
-
-// Notes each error with its line and goes on after it.
-class SkippingHandler : public ErrorHandler {
- public:
-  Recovery Handle(int error, int line) override {
-    seen.emplace_back(error, line);
-    return Recovery::kSkip;
-  }
-  std::vector<std::pair<int, int>> seen;
-};
 
 TEST(ProfileMenu, TheFieldEditorRunsUnderLine6000WithTheSuitesCursorShapes) {
   TestProgram t;

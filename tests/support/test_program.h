@@ -3,6 +3,8 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "frame/console.h"
 #include "frame/headless_backend.h"
@@ -39,6 +41,16 @@ struct TestProgram {
   Console console{backend};
   SuiteContext context;
   Program program{console, context};
+};
+
+// Notes each error with its line and goes on after it.
+class SkippingHandler : public ErrorHandler {
+ public:
+  Recovery Handle(int error, int line) override {
+    seen.emplace_back(error, line);
+    return Recovery::kSkip;
+  }
+  std::vector<std::pair<int, int>> seen;
 };
 
 // Writes `bytes` to `path`, replacing what was there.

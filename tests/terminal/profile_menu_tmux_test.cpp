@@ -1,0 +1,216 @@
+// The real unitprof binary in an 80 x 25 tmux pane: start-up on a small suite, the profile
+// menu in its colours, and Esc handing off to the suite's main menu.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tmux_session.h"
+
+namespace unitprof {
+namespace {
+
+using testing::TmuxOptions;
+using testing::TmuxSession;
+
+// A fresh folder for one suite, removed at the end.
+class SuiteFolder {
+ public:
+  SuiteFolder() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "unitprof-menu-e2e-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~SuiteFolder() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  SuiteFolder(const SuiteFolder&) = delete;
+  SuiteFolder& operator=(const SuiteFolder&) = delete;
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+  const std::string& path() const { return path_; }
+
+  void Write(const std::string& name, const std::string& text) const {
+    std::ofstream(File(name), std::ios::binary) << text;
+  }
+
+ private:
+  std::string path_;
+};
+
+constexpr char kContext[] =
+    "AsOfDate=04-01-1996\n"
+    "TitleLine1=Harbour View Estates\n"
+    "TitleLine2=Property Management Suite\n"
+    "OccupantNoun=Tenant\n"
+    "UnitNoun=Flat\n"
+    "TermNoun=Lease\n"
+    "DataPath=DATA/\n"
+    "EnterKeyName=Enter\n"
+    "ColorAccentBack=2\n"
+    "ColorFrame=3\n"
+    "ColorHeading=10\n"
+    "ColorLabel=11\n"
+    "ColorText=15\n"
+    "ColorTitle=1\n"
+    "ColorNotice=12\n"
+    "ColorItem=14\n"
+    "ColorErrorBack=4\n"
+    "CursorTopOverwrite=6\n"
+    "CursorBottom=7\n"
+    "CursorTopInsert=3\n"
+    "OccupantFile=TENANTS.DAT\n"
+    "OccupantLayout=15,6,30,30,30,4,10\n"
+    "TermFile=LEASES.DAT\n"
+    "TermLayout=3,3\n"
+    "TermStartField=1\n"
+    "TermEndField=2\n"
+    "UnitCount=2\n"
+    "UnitNumbers.1=F1\n"
+    "UnitNumbers.2=F2\n";
+
+// The suite's main menu, standing in: says which of the suite's files it was handed open.
+constexpr char kMenuStandIn[] =
+    "#!/bin/sh\n"
+    "open=''\n"
+    "for fd in /proc/$$/fd/*; do open=\"$open $(readlink \"$fd\")\"; done\n"
+    "state() { case \"$open\" in *\"$1\"*) echo open ;; *) echo closed ;; esac; }\n"
+    "echo \"MENU.EXE reached: tenants $(state TENANTS.DAT), leases $(state LEASES.DAT),"
+    " profiles $(state UNITDS.DAT)\"\n"
+    "sleep 2\n";  // tmux may drop the last output of a pane that dies at once
+
+// Colour numbers of the screen (0-15, the bright ones 8-15), from tmux's SGR sequences.
+struct CellColors {
+  int fg = 7;
+  int bg = 0;
+};
+
+// The colour number of an ANSI colour index (0 black, 1 red, 2 green, 3 yellow, 4 blue...).
+// Not one of the 16 (a colour of the 256-colour cube): -1.
+int ScreenColorOf(int ansi) {
+  static const int kFromAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  if (ansi < 0 || ansi > 15) return -1;
+  return kFromAnsi[ansi % 8] + (ansi >= 8 ? 8 : 0);
+}
+
+// `count` copies of a UTF-8 character.
+std::string Repeat(const std::string& glyph, int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += glyph;
+  return text;
+}
+
+// The colours of every character of every row of a capture with -e.
+std::vector<std::vector<CellColors>> ParseColors(const std::string& capture) {
+  std::vector<std::vector<CellColors>> rows(1);
+  CellColors current;
+  for (size_t i = 0; i < capture.size();) {
+    const unsigned char c = capture[i];
+    if (c == '\x1b' && i + 1 < capture.size() && capture[i + 1] == '[') {
+      const size_t end = capture.find('m', i);
+      if (end == std::string::npos) break;
+      std::vector<int> params;
+      std::string number;
+      for (size_t j = i + 2; j <= end; ++j) {
+        if (j == end || capture[j] == ';') {
+          params.push_back(number.empty() ? 0 : std::stoi(number));
+          number.clear();
+        } else {
+          number += capture[j];
+        }
+      }
+      for (size_t p = 0; p < params.size(); ++p) {
+        const int v = params[p];
+        if (v == 0) current = CellColors{};
+        if (v >= 30 && v <= 37) current.fg = ScreenColorOf(v - 30);
+        if (v >= 90 && v <= 97) current.fg = ScreenColorOf(v - 90 + 8);
+        if (v == 39) current.fg = 7;
+        if (v >= 40 && v <= 47) current.bg = ScreenColorOf(v - 40);
+        if (v >= 100 && v <= 107) current.bg = ScreenColorOf(v - 100 + 8);
+        if (v == 49) current.bg = 0;
+        if ((v == 38 || v == 48) && p + 2 < params.size() && params[p + 1] == 5) {
+          (v == 38 ? current.fg : current.bg) = ScreenColorOf(params[p + 2]);
+          p += 2;
+        }
+      }
+      i = end + 1;
+    } else if (c == '\n') {
+      rows.emplace_back();
+      ++i;
+    } else {
+      rows.back().push_back(current);
+      ++i;
+      while (i < capture.size() && (static_cast<unsigned char>(capture[i]) & 0xC0) == 0x80) ++i;
+    }
+  }
+  return rows;
+}
+
+// True when the `width` cells of `row` from `column` on (1-based) have these colours.
+bool ColorsAre(const std::vector<std::vector<CellColors>>& cells, int row, int column, int width,
+               int fg, int bg) {
+  if (row > static_cast<int>(cells.size())) return false;
+  const std::vector<CellColors>& line = cells[row - 1];
+  for (int c = column; c < column + width; ++c) {
+    if (c > static_cast<int>(line.size())) return false;
+    if (line[c - 1].fg != fg || line[c - 1].bg != bg) return false;
+  }
+  return true;
+}
+
+// A row of the pane without its trailing blanks.
+std::string Trimmed(std::string row) {
+  while (!row.empty() && row.back() == ' ') row.pop_back();
+  return row;
+}
+
+TEST(ProfileMenuInTmux, ShowsTheMenuInItsColoursAndEscHandsOffToTheMainMenu) {
+  SuiteFolder suite;
+  ASSERT_FALSE(suite.path().empty());
+  std::filesystem::create_directory(suite.File("DATA"));
+  suite.Write("SUITE.CTX", kContext);
+  suite.Write("TENANTS.DAT", "");
+  suite.Write("LEASES.DAT", "");
+  suite.Write("MENU.EXE", kMenuStandIn);
+  chmod(suite.File("MENU.EXE").c_str(), 0755);
+
+  TmuxOptions options;
+  options.term = "tmux-256color";  // what tmux gives its panes
+  options.directory = suite.path();
+  options.env = {{"SUITE_CONTEXT", suite.File("SUITE.CTX")}, {"SUITE_SOUND", "off"}};
+  TmuxSession tmux({UNITPROF_BINARY}, options);
+  ASSERT_TRUE(tmux.ok());
+  ASSERT_TRUE(tmux.WaitForText("Return to the Main Menu")) << tmux.Screen();
+
+  EXPECT_EQ(Trimmed(tmux.Row(3)), std::string(31, ' ') + "Harbour View Estates");
+  EXPECT_EQ(Trimmed(tmux.Row(4)), std::string(28, ' ') + "Property Management Suite");
+  EXPECT_EQ(Trimmed(tmux.Row(6)), std::string(16, ' ') + "╓" + Repeat("▄", 47) + "╖");
+  EXPECT_EQ(Trimmed(tmux.Row(15)), std::string(16, ' ') + "╚" + Repeat("═", 47) + "╝");
+  EXPECT_NE(tmux.Row(7).find("█Flat Profile Menu █"), std::string::npos) << tmux.Row(7);
+  EXPECT_EQ(tmux.Row(9).find("║    1 - Review or change a Flat Profile."), 16u);
+  EXPECT_NE(tmux.Row(12).find("║  Esc - Return to the Main Menu."), std::string::npos);
+  EXPECT_NE(tmux.Row(14).find("Make selection, use ↑ or ↓, then press ◄─┘"), std::string::npos);
+
+  const auto cells = ParseColors(tmux.ScreenWithColors());
+  EXPECT_TRUE(ColorsAre(cells, 3, 32, 20, 10, 0));   // ColorHeading
+  EXPECT_TRUE(ColorsAre(cells, 6, 17, 49, 3, 0));    // ColorFrame
+  EXPECT_TRUE(ColorsAre(cells, 7, 33, 18, 1, 3));    // ColorTitle on ColorFrame
+  EXPECT_TRUE(ColorsAre(cells, 9, 19, 45, 0, 15));   // the highlight: 0 on ColorText
+  EXPECT_TRUE(ColorsAre(cells, 10, 19, 30, 14, 0));  // ColorItem
+  EXPECT_TRUE(ColorsAre(cells, 12, 19, 31, 11, 0));  // ColorLabel
+  EXPECT_TRUE(ColorsAre(cells, 14, 20, 44, 11, 0));
+
+  tmux.SendKeys({"Escape"});
+  EXPECT_TRUE(tmux.WaitForText("MENU.EXE reached: tenants open, leases open, profiles closed"))
+      << tmux.Screen();
+  int status = -1;
+  EXPECT_TRUE(tmux.WaitForExit(status));
+  EXPECT_EQ(status, 0);
+}
+
+}  // namespace
+}  // namespace unitprof
