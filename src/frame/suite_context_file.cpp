@@ -63,8 +63,8 @@ constexpr KeySpec kKeys[] = {
 };
 
 const KeySpec* FindKey(std::string_view name) {
-  for (const KeySpec& spec : kKeys) {
-    if (spec.name == name) return &spec;
+  for (const KeySpec& rule : kKeys) {
+    if (rule.name == name) return &rule;
   }
   return nullptr;
 }
@@ -248,24 +248,24 @@ std::string* TextSlot(SuiteContext& context, std::string_view name) {
   return nullptr;
 }
 
-void StoreValue(SuiteContext& context, const KeySpec& spec, const std::string& value,
+void StoreValue(SuiteContext& context, const KeySpec& rule, const std::string& value,
                 const std::string& where) {
-  switch (spec.kind) {
+  switch (rule.kind) {
     case Kind::kText:
-      *TextSlot(context, spec.name) = value;
+      *TextSlot(context, rule.name) = value;
       break;
     case Kind::kColor:
-      *NumberSlot(context, spec.name) = Number(value, where, 0, 15, "colours are 0 to 15");
+      *NumberSlot(context, rule.name) = Number(value, where, 0, 15, "colours are 0 to 15");
       break;
     case Kind::kCursorLine:
-      *NumberSlot(context, spec.name) =
+      *NumberSlot(context, rule.name) =
           Number(value, where, 0, 31, "cursor scan lines are 0 to 31");
       break;
     case Kind::kUnitCount:
-      *NumberSlot(context, spec.name) = Number(value, where, 0, kMaxUnits, "the number of units");
+      *NumberSlot(context, rule.name) = Number(value, where, 0, kMaxUnits, "the number of units");
       break;
     case Kind::kLayout:
-      if (spec.name == "OccupantLayout") {
+      if (rule.name == "OccupantLayout") {
         context.OccupantLayout = Layout(value, where);
         if (context.OccupantLayout.size() < kMinOccupantFields) {
           throw BadInput{where + "the occupant record needs at least " +
@@ -278,7 +278,7 @@ void StoreValue(SuiteContext& context, const KeySpec& spec, const std::string& v
       break;
     case Kind::kFieldNumber: {
       const int16_t field = Number(value, where, 1, 32767, "a field number of TermLayout");
-      (spec.name == "TermStartField" ? context.TermStartField : context.TermEndField) = field;
+      (rule.name == "TermStartField" ? context.TermStartField : context.TermEndField) = field;
       break;
     }
   }
@@ -347,15 +347,15 @@ void ParseContext(const std::string& path, const std::string& bytes, SuiteContex
     if (key.starts_with(kUnitNumbersPrefix)) {
       const int entry = UnitEntry(key, where);
       context.UnitNumbers[entry] = DecodeValue(raw, where);
-    } else if (const KeySpec* spec = FindKey(key)) {
-      StoreValue(context, *spec, DecodeValue(raw, where), where);
+    } else if (const KeySpec* rule = FindKey(key)) {
+      StoreValue(context, *rule, DecodeValue(raw, where), where);
     }
     // Any other key is another program's value: the file keeps it for them.
   }
 
-  for (const KeySpec& spec : kKeys) {
-    if (first_line.find(spec.name) == first_line.end()) {
-      throw BadInput{path + ": the key " + std::string(spec.name) +
+  for (const KeySpec& rule : kKeys) {
+    if (first_line.find(rule.name) == first_line.end()) {
+      throw BadInput{path + ": the key " + std::string(rule.name) +
                      " is missing (every setting of the suite must be given)"};
     }
   }
