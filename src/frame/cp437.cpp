@@ -104,7 +104,9 @@ bool Utf8ToCp437(std::string_view utf8, std::string& out, size_t& bad_offset) {
       }
       ch = (ch << 6) | (next & 0x3F);
     }
-    const auto code = Cp437FromUnicode(ch);
+    // An overlong form (a character spelled with more bytes than it needs) is no UTF-8.
+    constexpr char32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
+    const auto code = ch < kSmallest[extra] ? std::nullopt : Cp437FromUnicode(ch);
     if (!code) {
       bad_offset = i;
       return false;
