@@ -35,11 +35,13 @@ TEST(Cp437, Utf8RoundTripsEveryByte) {
 
 TEST(Cp437, RefusesWhatItCannotHoldAndSaysWhere) {
   const std::vector<std::pair<std::string, size_t>> cases = {
-      {"ab\u20AC", 2},  // the euro sign is not in code page 437
-      {"ok\xC3", 2},    // a sequence cut short
-      {"x\xFFy", 1},    // not UTF-8 at all
-      {"\xE2\x94", 0},  // cut short at the end
-      {"a\xC3(", 1},    // a bad continuation byte
+      {"ab\u20AC", 2},      // the euro sign is not in code page 437
+      {"ok\xC3", 2},        // a sequence cut short
+      {"=\xC0\x80", 1},     // an overlong NUL
+      {"\xE0\x81\x81", 0},  // an overlong A
+      {"x\xFFy", 1},        // not UTF-8 at all
+      {"\xE2\x94", 0},      // cut short at the end
+      {"a\xC3(", 1},        // a bad continuation byte
   };
   for (const auto& [text, offset] : cases) {
     std::string out;
