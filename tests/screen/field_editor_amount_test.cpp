@@ -259,6 +259,29 @@ TEST(FieldEditorAmountEntry, ClearsRejectChars) {
   EXPECT_EQ(harness.params.FieldText, "100");
 }
 
+// Justify is never applied at the start of an amount edit, and at its end it comes before
+// the amount is formatted, so no value of it shows.
+TEST(FieldEditorAmountEntry, JustifyShowsNowhere) {
+  for (int justify = -1; justify <= 7; ++justify) {
+    SCOPED_TRACE(justify);
+    EditorHarness waiting;
+    waiting.params.InputMode = 1;
+    waiting.params.FieldStyle = 0;
+    waiting.params.Justify = static_cast<int16_t>(justify);
+    waiting.params.FieldText = "1234";
+    ASSERT_FALSE(waiting.Run(""));
+    EXPECT_EQ(waiting.FieldPlaces(), "12.34_____");
+    EXPECT_EQ(waiting.Screen().CursorColumn(), 25);
+
+    EditorHarness ended;
+    ended.params.InputMode = 1;
+    ended.params.Justify = static_cast<int16_t>(justify);
+    ASSERT_TRUE(ended.Run("12{Enter}"));
+    EXPECT_EQ(ended.params.FieldText, "1200");
+    EXPECT_EQ(ended.FieldPlaces(), "     12.00");
+  }
+}
+
 TEST(FieldEditorAmountEntry, MarkersGoAtTheEnd) {
   EditorHarness harness;
   harness.params.InputMode = 1;

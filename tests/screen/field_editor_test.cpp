@@ -90,6 +90,9 @@ const TextCase kTextCases[] = {
     {"LowerCaseKeptWithoutUpperCase", "", nullptr, "ab{Enter}", "ab", "{Enter}", ""},
     {"UpperCaseOnlyTouchesLetters", "", [](EditParams& e) { e.UpperCase = 1; }, "az1{#224}{Enter}",
      "AZ1", "{Enter}", "E"},
+    // Ctrl+End is the extended key of "u": the capital letter must not be made of it.
+    {"UpperCaseLeavesExtendedKeysAlone", "", [](EditParams& e) { e.UpperCase = 1; }, "{CtrlEnd}",
+     "", "{CtrlEnd}", ""},
     {"InsertIntoAFullFieldRefused", "HelloWorld", nullptr, "{Ins}x{Enter}", "HelloWorld", "{Enter}",
      "E"},
     {"RefusedCharacterAfterAFullFieldEndsWithEmptyKey", "HelloWorld", nullptr, "{End}x",
