@@ -64,11 +64,11 @@ void NormaliseGivenAmount(EditParams& params) {
     params.Width = static_cast<int16_t>(text.size() + 1);
     if (params.Column + params.Width > 78) params.Column = static_cast<int16_t>(79 - params.Width);
   }
-  if (value.Positive() && value.BelowTen()) text.insert(0, "0");
+  if (value.Positive() && value.BelowTen()) text.insert(0, 1, '0');
   if (value.Negative() && value.BelowTen()) text = std::string("-0") + text.back();
   const size_t point = text.find('.');
   if (point != std::string::npos) text.erase(point);
-  if (text.size() >= 2) text.insert(text.size() - 2, ".");
+  if (text.size() >= 2) text.insert(text.size() - 2, 1, '.');
   if (static_cast<int>(text.size()) > params.Width) text.resize(params.Width);
 }
 
