@@ -100,5 +100,42 @@ TEST(StartUp, EmptyTitleLinesLeaveRows3And4Blank) {
   EXPECT_EQ(run.backend.waits[0].RowText(4), std::string(80, ' '));
 }
 
+// The data file names are DataPath and the file name joined as they stand: no separator is
+// put between them, and an empty DataPath names the current directory.
+TEST(StartUp, TheDataFilesAreNamedByDataPathAndTheFileNameJoinedAsTheyStand) {
+  struct Case {
+    const char* name;
+    std::string data_path;  // after the temp folder's path, or "" for no folder at all
+    std::string prefix;     // what stands before UPROF.DAT and UNITDS.DAT in the folder
+  };
+  const std::vector<Case> cases = {
+      {"with its separator", "/", ""},
+      {"without a separator, glued to the name", "/DATA", "DATA"},
+      {"empty: the current directory", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramRun run;
+    const std::filesystem::path folder = run.data.path();
+    const std::filesystem::path working = std::filesystem::current_path();
+    if (c.data_path.empty()) {
+      std::filesystem::current_path(folder);
+      run.context.DataPath = "";
+    } else {
+      run.context.DataPath = folder.string() + c.data_path;
+    }
+    run.backend.InstallProgram("MENU.EXE");
+    run.backend.Script({kEsc});
+    const std::string handed_to = run.Run();
+    std::filesystem::current_path(working);
+    EXPECT_EQ(handed_to, "MENU.EXE");
+    EXPECT_TRUE(std::filesystem::exists(folder / (c.prefix + "UPROF.DAT")));
+    EXPECT_TRUE(std::filesystem::exists(folder / (c.prefix + "UNITDS.DAT")));
+    EXPECT_EQ(run.program.DataFileName, run.context.DataPath + "UNITDS.DAT");
+    EXPECT_EQ(run.program.FieldLabels[1], "Field number 1");
+    EXPECT_TRUE(run.backend.Pauses().empty());
+  }
+}
+
 }  // namespace
 }  // namespace unitprof
