@@ -277,6 +277,12 @@ void Console::Close(int channel) {
   slot = Channel{};
 }
 
+void Console::Release(int channel) {
+  if (!IsOpen(channel)) return;
+  FileSystem::ForceClose(channels_[channel].file);
+  channels_[channel] = Channel{};
+}
+
 // Hand-off.
 
 void Console::HandOff(const std::string& program) {

@@ -89,6 +89,8 @@ class Console {
   // The file's length in bytes; 0 on a skipped error.
   long FileLength(int channel);
   void Close(int channel);
+  // Lets go of a channel whose work was abandoned by an unwind, raising nothing.
+  void Release(int channel);
   bool IsOpen(int channel) const;
 
   // Hand-off: starts `program` in place of this one; returns only when the hand-off failed

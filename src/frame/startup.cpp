@@ -28,6 +28,12 @@ class InstalledTrap {
   ErrorTrap trap_;
 };
 
+// The captions file is open only while its routines run; one that an error unwound out of
+// is let go, or its next opening would find the channel still in use.
+void AbandonCaptionsFile(Program& program) {
+  program.console.Release(kLabelsChannel);
+}
+
 }  // namespace
 
 void RunProgram(Program& program) {
@@ -50,7 +56,9 @@ void RunProgram(Program& program) {
       }
       for (;;) ProfileMenu(program);
     } catch (const BackToMenu&) {
+      AbandonCaptionsFile(program);
     } catch (const RestartSuite&) {
+      AbandonCaptionsFile(program);
       restarting = true;
     }
   }

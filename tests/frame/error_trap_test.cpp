@@ -127,6 +127,8 @@ TEST(ErrorTrapFatal, AMissingRestartProgramIsReportedAndTheMenuComesBack) {
   ASSERT_EQ(run.backend.waits.size(), 2u);  // the fatal message, then the menu
   EXPECT_TRUE(ShowsTheMenu(run.backend.waits[1]));
   EXPECT_EQ(run.backend.HandOffs(), (std::vector<std::string>{"MENU.EXE"}));
+  // The captions file the fatal error struck in is let go, so it can be opened again.
+  EXPECT_FALSE(run.console.IsOpen(3));
 }
 
 // Row 5: a data file or its directory that cannot be found or used.
