@@ -320,7 +320,8 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& err
 void ParseContext(const std::string& path, const std::string& bytes, SuiteContext& context) {
   std::map<std::string, int, std::less<>> first_line;  // every key seen, with its line
   int line_number = 0;
-  size_t start = 0;
+  // A byte-order mark that some editors put at the start of a UTF-8 file is no text.
+  size_t start = bytes.starts_with("\xEF\xBB\xBF") ? 3 : 0;
   while (start < bytes.size()) {
     size_t end = bytes.find('\n', start);
     if (end == std::string::npos) end = bytes.size();

@@ -174,6 +174,12 @@ TEST_F(SuiteContextFile, SkipsCommentsEmptyLinesAndCarriageReturns) {
   EXPECT_EQ(loaded.context.TitleLine1, "Harbourside Gardens Estate");
 }
 
+TEST_F(SuiteContextFile, SkipsAByteOrderMarkAtTheStart) {
+  const Loaded loaded = Load("\xEF\xBB\xBF" + Joined(ValidLines()));
+  ASSERT_TRUE(loaded.ok) << loaded.error;
+  EXPECT_EQ(loaded.context.AsOfDate, "04-01-1996");
+}
+
 TEST_F(SuiteContextFile, AcceptsOtherProgramsKeysUnread) {
   auto lines = ValidLines();
   // Another program's values are not this program's to judge, whatever they hold.
