@@ -352,10 +352,10 @@ TEST(ProbeStart, RefusesWhatItCannotRunOn) {
       {{{"SUITE_SOUND", "loud"}}, "xterm-256color", "SUITE_SOUND is 'loud'"},
   };
   for (const Case& c : cases) {
-    Probe probe({.term = c.term, .env = c.env});
-    int status = -1;
-    ASSERT_TRUE(probe.tmux.WaitForExit(status)) << probe.tmux.Screen();
-    EXPECT_EQ(status, 2);
+    // The probe ends before tmux may have noted its process, so the shell tells its status.
+    Probe probe({.term = c.term, .env = c.env}, {},
+                {"sh", "-c", "\"$@\"; echo \"exit=$?\"; sleep 60", "sh"});
+    EXPECT_TRUE(probe.tmux.WaitForText("exit=2")) << probe.tmux.ScreenAndHistory();
     EXPECT_NE(probe.tmux.ScreenAndHistory().find(c.message), std::string::npos)
         << probe.tmux.ScreenAndHistory();
   }

@@ -251,6 +251,14 @@ bool TmuxSession::WaitForExit(int& status, double seconds) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(kPollInterval);
   }
+  // tmux marks the pane dead when its terminal closes and learns the exit status when it
+  // reaps the process, usually a moment later (tmux 3.3 sometimes never shows it: then the
+  // status reads as 0).
+  const auto reaped_by = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (Query("#{pane_dead_status}#{pane_dead_signal}").empty() &&
+         std::chrono::steady_clock::now() < reaped_by) {
+    std::this_thread::sleep_for(kPollInterval);
+  }
   const std::string signal = Query("#{pane_dead_signal}");
   status = !signal.empty() && signal != "0" ? 128 + std::atoi(signal.c_str())
                                             : std::atoi(Query("#{pane_dead_status}").c_str());

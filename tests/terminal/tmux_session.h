@@ -75,7 +75,9 @@ class TmuxSession {
   std::string Query(const std::string& format);
   // The process id of the program in the pane.
   int ProgramPid();
-  // Waits for the program to end; its exit status, or 128 + the signal that ended it.
+  // Waits for the program to end; its exit status, or 128 + the signal that ended it. tmux
+  // may miss the status of a program that ends at once (it then reads 0): to check such a
+  // status, run the program under a shell that echoes it.
   bool WaitForExit(int& status, double seconds = kDefaultSeconds);
 
   void Resize(int width, int height);
