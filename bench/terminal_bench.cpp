@@ -25,10 +25,10 @@
 
 #include "frame/console.h"
 #include "frame/screen_buffer.h"
-#include "frame/terminal_backend.h"
-#include "frame/terminal_caps.h"
-#include "frame/terminal_glyphs.h"
-#include "frame/terminal_painter.h"
+#include "frame/terminal/terminal_backend.h"
+#include "frame/terminal/terminal_caps.h"
+#include "frame/terminal/terminal_glyphs.h"
+#include "frame/terminal/terminal_painter.h"
 
 namespace unitprof {
 namespace {

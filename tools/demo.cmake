@@ -1,6 +1,10 @@
 # The demo suite: its generator, the stand-ins for the suite's other programs, the hand-off probe.
+add_library(unitprof_demo STATIC ${CMAKE_CURRENT_LIST_DIR}/suite_context_demo.cpp)
+target_include_directories(unitprof_demo PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(unitprof_demo PUBLIC unitprof_core)
+
 add_executable(make_demo_suite ${CMAKE_CURRENT_LIST_DIR}/make_demo_suite.cpp)
-target_link_libraries(make_demo_suite PRIVATE unitprof_core)
+target_link_libraries(make_demo_suite PRIVATE unitprof_demo)
 
 add_library(unitprof_standin STATIC ${CMAKE_CURRENT_LIST_DIR}/standin_common.cpp)
 target_link_libraries(unitprof_standin PUBLIC unitprof_terminal unitprof_core)

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "frame/suite_context_demo.h"
+#include "suite_context_demo.h"
 
 int main(int argc, char** argv) {
   if (argc != 2 || std::strncmp(argv[1], "-", 1) == 0) {

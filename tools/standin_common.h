@@ -6,7 +6,7 @@
 
 #include "frame/console.h"
 #include "frame/suite_context.h"
-#include "frame/terminal_backend.h"
+#include "frame/terminal/terminal_backend.h"
 
 namespace unitprof::standin {
 

@@ -10,7 +10,7 @@
 #include "frame/program.h"
 #include "frame/startup.h"
 #include "frame/suite_context.h"
-#include "frame/terminal_backend.h"
+#include "frame/terminal/terminal_backend.h"
 #include "frame/version.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/suite_context_demo.h"
+#include "suite_context_demo.h"
 #include "support/test_program.h"
 
 namespace unitprof {

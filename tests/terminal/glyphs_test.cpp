@@ -6,9 +6,9 @@
 #include <string>
 
 #include "frame/cp437.h"
-#include "frame/terminal_caps.h"
-#include "frame/terminal_glyphs.h"
-#include "frame/terminal_keys.h"
+#include "frame/terminal/terminal_caps.h"
+#include "frame/terminal/terminal_glyphs.h"
+#include "frame/terminal/terminal_keys.h"
 
 namespace unitprof {
 namespace {

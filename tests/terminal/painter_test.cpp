@@ -7,9 +7,9 @@
 
 #include "frame/cp437.h"
 #include "frame/screen_buffer.h"
-#include "frame/terminal_caps.h"
-#include "frame/terminal_glyphs.h"
-#include "frame/terminal_painter.h"
+#include "frame/terminal/terminal_caps.h"
+#include "frame/terminal/terminal_glyphs.h"
+#include "frame/terminal/terminal_painter.h"
 #include "vt_screen.h"
 
 namespace unitprof {

@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "frame/terminal_printer.h"
+#include "frame/terminal/terminal_printer.h"
 
 namespace unitprof {
 namespace {

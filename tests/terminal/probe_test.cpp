@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "frame/cp437.h"
-#include "frame/terminal_painter.h"
+#include "frame/terminal/terminal_painter.h"
 #include "tmux_session.h"
 
 namespace unitprof {

@@ -16,7 +16,7 @@
 
 #include "frame/console.h"
 #include "frame/keys.h"
-#include "frame/terminal_backend.h"
+#include "frame/terminal/terminal_backend.h"
 
 namespace unitprof {
 namespace {

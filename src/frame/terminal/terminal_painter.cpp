@@ -1,5 +1,5 @@
 // The cell-buffer differences as terminal bytes, through the terminfo strings.
-#include "frame/terminal_painter.h"
+#include "frame/terminal/terminal_painter.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 // The demo suite's files: Harbourside Gardens, thirty units, their tenants and leases.
-#include "frame/suite_context_demo.h"
+#include "suite_context_demo.h"
 
 #include <filesystem>
 #include <fstream>

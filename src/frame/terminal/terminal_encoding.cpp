@@ -1,5 +1,5 @@
 // The locale and the question to the terminal whether it takes UTF-8.
-#include "frame/terminal_encoding.h"
+#include "frame/terminal/terminal_encoding.h"
 
 #include <langinfo.h>
 #include <poll.h>

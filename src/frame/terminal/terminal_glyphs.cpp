@@ -1,5 +1,5 @@
 // CP437 glyphs for the terminal, with line-drawing and ASCII stand-ins outside UTF-8.
-#include "frame/terminal_glyphs.h"
+#include "frame/terminal/terminal_glyphs.h"
 
 #include <climits>
 #include <cwchar>

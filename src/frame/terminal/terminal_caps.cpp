@@ -1,5 +1,5 @@
 // Reading the terminfo capabilities the terminal backend needs.
-#include "frame/terminal_caps.h"
+#include "frame/terminal/terminal_caps.h"
 
 #include <curses.h>
 #include <term.h>

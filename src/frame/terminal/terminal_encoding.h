@@ -3,7 +3,7 @@
 
 #include <termios.h>
 
-#include "frame/terminal_glyphs.h"
+#include "frame/terminal/terminal_glyphs.h"
 
 namespace unitprof {
 

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "frame/screen_buffer.h"
-#include "frame/terminal_caps.h"
-#include "frame/terminal_glyphs.h"
+#include "frame/terminal/terminal_caps.h"
+#include "frame/terminal/terminal_glyphs.h"
 
 namespace unitprof {
 

@@ -1,5 +1,5 @@
 // The printer as a file, a device or a command fed through a pipe.
-#include "frame/terminal_printer.h"
+#include "frame/terminal/terminal_printer.h"
 
 #include <fcntl.h>
 #include <poll.h>

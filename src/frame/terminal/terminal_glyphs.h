@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "frame/terminal_caps.h"
+#include "frame/terminal/terminal_caps.h"
 
 namespace unitprof {
 

@@ -1,5 +1,5 @@
 // Signal handlers that restore the terminal, and the self-pipe that wakes the key wait.
-#include "frame/terminal_signals.h"
+#include "frame/terminal/terminal_signals.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -1,5 +1,5 @@
 // The real terminal: set-up and restore, drawing, keys, speaker, printer and hand-off.
-#include "frame/terminal_backend.h"
+#include "frame/terminal/terminal_backend.h"
 
 #include <curses.h>
 #include <poll.h>
@@ -16,13 +16,13 @@
 
 #include "frame/keys.h"
 #include "frame/run_error.h"
-#include "frame/terminal_caps.h"
-#include "frame/terminal_encoding.h"
-#include "frame/terminal_glyphs.h"
-#include "frame/terminal_keys.h"
-#include "frame/terminal_painter.h"
-#include "frame/terminal_printer.h"
-#include "frame/terminal_signals.h"
+#include "frame/terminal/terminal_caps.h"
+#include "frame/terminal/terminal_encoding.h"
+#include "frame/terminal/terminal_glyphs.h"
+#include "frame/terminal/terminal_keys.h"
+#include "frame/terminal/terminal_painter.h"
+#include "frame/terminal/terminal_printer.h"
+#include "frame/terminal/terminal_signals.h"
 
 namespace unitprof {
 namespace {

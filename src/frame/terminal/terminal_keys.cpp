@@ -1,5 +1,5 @@
 // ncurses key codes and characters as DOS keys, and the extra key sequences.
-#include "frame/terminal_keys.h"
+#include "frame/terminal/terminal_keys.h"
 
 #include <curses.h>
 

@@ -1,5 +1,5 @@
 // The demo suite's files: a context that loads, records that parse with it, readable colours.
-#include "frame/suite_context_demo.h"
+#include "suite_context_demo.h"
 
 #include <gtest/gtest.h>
 
