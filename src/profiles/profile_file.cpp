@@ -1,4 +1,4 @@
-// Opening and closing the profile record file.
+// Opening, closing, reading and writing the profile record file.
 #include "profiles/profile_file.h"
 
 #include "frame/line_numbers.h"
@@ -14,6 +14,23 @@ void OpenProfileFile(Program& program) {
 
 void CloseProfileFile(Program& program) {
   program.console.Close(kProfileChannel);
+}
+
+bool IsProfilePresent(Program& program, int n) {
+  const long length = program.console.FileLength(kProfileChannel);
+  return static_cast<long>(n) * kProfileRecordLength <= length;
+}
+
+ProfileRecord ReadProfile(Program& program, int n) {
+  std::string bytes;
+  program.console.GetRecord(kProfileChannel, n, bytes);
+  return DecodeProfile(bytes);
+}
+
+void WriteProfile(Program& program, int n, const ProfileRecord& record) {
+  program.console.PutRecord(kProfileChannel, n, EncodeProfile(record));
+  CloseProfileFile(program);
+  OpenProfileFile(program);
 }
 
 }  // namespace unitprof
