@@ -211,5 +211,14 @@ TEST(FieldLabelsSave, ADiskFullWhileALineIsWrittenIsTheDiskMessageOfLine2455) {
   EXPECT_EQ(test.program.DataFileName, test.data.File("UPROF.DAT"));
 }
 
+TEST(FieldLabelsSave, ADefaultFileThatCannotBeWrittenEndsTheProgramAndLeavesNothing) {
+  // The file is missing; the trap writes the defaults and the fourth line fails while the
+  // trap is at work, which ends the program.
+  testing::ProgramRun run;
+  run.backend.Files().InjectFault(FileOp::kWrite, 4, 61);
+  EXPECT_THROW(run.Run(), UntrappedError);
+  EXPECT_TRUE(std::filesystem::is_empty(run.data.path()));
+}
+
 }  // namespace
 }  // namespace unitprof
