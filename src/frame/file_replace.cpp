@@ -35,7 +35,15 @@ mode_t NewFileMode() {
 }  // namespace
 
 int FileSystem::OpenReplacing(const std::string& path, OpenFile& file) {
-  const std::string native = Cp437ToUtf8(path);
+  std::string native = Cp437ToUtf8(path);
+  // A file that is a link to another is replaced where it lies, and stays linked.
+  struct stat link {};
+  if (lstat(native.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    if (char* resolved = realpath(native.c_str(), nullptr)) {
+      native = resolved;
+      std::free(resolved);
+    }
+  }
   // The old file must be one the program may write: a read-only file, or a folder in its
   // place, fails here as the opening of the old file itself would, and stays as it is.
   mode_t permissions = NewFileMode();

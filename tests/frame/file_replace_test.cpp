@@ -69,6 +69,20 @@ TEST_F(FileReplace, ANewFileGetsThePermissionsOfAnyNewFile) {
   EXPECT_EQ(PermissionsOf(path), 0666u & ~mask);
 }
 
+TEST_F(FileReplace, ALinkedFileIsReplacedWhereItLiesAndStaysLinked) {
+  std::filesystem::create_directory(dir.File("SHARED"));
+  const std::string shared = dir.File("SHARED/CAPTIONS.TXT");
+  WriteFile(shared, "old\r\n");
+  std::filesystem::create_symlink(shared, path);
+  console.OpenTextReplace(3, path);
+  console.WriteTextLine(3, "new");
+  console.Close(3);
+  EXPECT_TRUE(std::filesystem::is_symlink(path));
+  EXPECT_EQ(ReadFile(shared), "new\r\n");
+  EXPECT_EQ(NamesIn(dir.File("SHARED")), std::set<std::string>{"CAPTIONS.TXT"});
+  EXPECT_TRUE(handler.seen.empty());
+}
+
 TEST_F(FileReplace, AbandonedBeforeTheCloseItLeavesTheOldFileAndNothingElse) {
   WriteFile(path, "old\r\n");
   console.OpenTextReplace(3, path);
