@@ -1,4 +1,5 @@
-// The demo suite's files: Harbourside Gardens, thirty units, their tenants and leases.
+// The demo suite's files: Harbourside Gardens, thirty units, their tenants and leases, and
+// the captions a lettings office gives the profile fields.
 #include "suite_context_demo.h"
 
 #include <filesystem>
@@ -163,6 +164,12 @@ std::string ContextText() {
   return text;
 }
 
+// The seven captions, at most 20 characters each: what the estate office notes of a unit.
+const std::vector<std::string_view> kDemoCaptions = {
+    "Keys issued",  "Parking bay",       "Pets", "Emergency contact", "Meter numbers",
+    "Access notes", "Maintenance notes",
+};
+
 bool WriteBytes(const std::filesystem::path& path, const std::string& bytes, std::string& error) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << bytes;
@@ -172,6 +179,16 @@ bool WriteBytes(const std::filesystem::path& path, const std::string& bytes, std
     return false;
   }
   return true;
+}
+
+// The program's captions file in the data folder: one caption a line, each ended by CR LF.
+bool WriteDemoCaptions(const std::filesystem::path& data_folder, std::string& error) {
+  std::string lines;
+  for (std::string_view caption : kDemoCaptions) {
+    lines += caption;
+    lines += "\r\n";
+  }
+  return WriteBytes(data_folder / "UPROF.DAT", lines, error);
 }
 
 }  // namespace
@@ -197,6 +214,7 @@ bool WriteDemoSuite(const std::string& folder, std::string& error) {
   }
   return WriteBytes(root / kDemoOccupantFile, occupants, error) &&
          WriteBytes(root / kDemoTermFile, terms, error) &&
+         WriteDemoCaptions(root / kDemoDataFolder, error) &&
          WriteBytes(root / kDemoContextFile, ContextText(), error);
 }
 

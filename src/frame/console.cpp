@@ -203,6 +203,10 @@ void Console::OpenTextOutput(int channel, const std::string& path) {
   OpenChannel(channel, path, FileMode::kTextOutput, 0);
 }
 
+void Console::OpenTextReplace(int channel, const std::string& path) {
+  OpenChannel(channel, path, FileMode::kTextReplace, 0);
+}
+
 void Console::OpenRecordFile(int channel, const std::string& path, int record_length) {
   OpenChannel(channel, path, FileMode::kRecords, record_length);
 }

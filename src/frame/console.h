@@ -73,6 +73,9 @@ class Console {
   // error 52).
   void OpenTextInput(int channel, const std::string& path);
   void OpenTextOutput(int channel, const std::string& path);
+  // Lines written to a new file that replaces `path` whole when the channel is closed: until
+  // then, and after a failure that abandons the channel, `path` stays as it was.
+  void OpenTextReplace(int channel, const std::string& path);
   // A record file opened for reading and writing, created when missing.
   void OpenRecordFile(int channel, const std::string& path, int record_length);
   // One of the suite's shared files: read only, kept open across a hand-off. Raises no

@@ -64,7 +64,7 @@ void FileSystem::InjectFault(FileOp op, int nth, int error, int count) {
 int FileSystem::TakeFault(FileOp op) {
   int error = 0;
   for (auto it = faults_.begin(); it != faults_.end();) {
-    if (it->op != op) {
+    if (it->op != op && it->op != FileOp::kAny) {
       ++it;
     } else if (it->countdown > 1) {
       --it->countdown;
@@ -79,6 +79,7 @@ int FileSystem::TakeFault(FileOp op) {
 
 int FileSystem::Open(const std::string& path, FileMode mode, OpenFile& file) {
   if (const int fault = TakeFault(FileOp::kOpen)) return fault;
+  if (mode == FileMode::kTextReplace) return OpenReplacing(path, file);
   int flags = O_CLOEXEC;
   switch (mode) {
     case FileMode::kTextInput:
@@ -92,6 +93,8 @@ int FileSystem::Open(const std::string& path, FileMode mode, OpenFile& file) {
       break;
     case FileMode::kRecordsReadOnly:
       flags = O_RDONLY;  // stays open for the next program of the suite
+      break;
+    case FileMode::kTextReplace:  // opened above
       break;
   }
   // Names are code page 437 inside the program and UTF-8 on the file system.
@@ -143,6 +146,7 @@ int FileSystem::ReadLine(OpenFile& file, std::string& line) {
 
 int FileSystem::Write(OpenFile& file, std::string_view bytes) {
   if (const int fault = TakeFault(FileOp::kWrite)) return fault;
+  if (file.mode == FileMode::kTextReplace) return WriteReplacing(file, bytes);
   size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t put = ::write(file.fd, bytes.data() + done, bytes.size() - done);
@@ -199,6 +203,7 @@ int FileSystem::Length(OpenFile& file, long& length) {
 
 int FileSystem::Close(OpenFile& file) {
   if (const int fault = TakeFault(FileOp::kClose)) return fault;
+  if (file.mode == FileMode::kTextReplace) return CommitReplacing(file);
   if (file.written && ::fsync(file.fd) != 0 && errno != EINVAL) return IoErrorNumber(errno);
   file.written = false;
   ::close(file.fd);
@@ -209,6 +214,8 @@ int FileSystem::Close(OpenFile& file) {
 void FileSystem::ForceClose(OpenFile& file) {
   if (file.fd >= 0) ::close(file.fd);
   file.fd = -1;
+  if (!file.staging_path.empty()) ::unlink(file.staging_path.c_str());
+  file.staging_path.clear();
 }
 
 }  // namespace unitprof

@@ -12,10 +12,13 @@ enum class FileMode {
   kTextOutput,       // created or emptied, lines written
   kRecords,          // read and write, created when missing
   kRecordsReadOnly,  // the suite's shared files: read only, kept open across a hand-off
+  kTextReplace,      // lines written to a new file that replaces the named one on closing
 };
 
-// The kinds of operation a test can make fail.
-enum class FileOp { kOpen, kRead, kWrite, kLength, kClose };
+// The kinds of operation a test can make fail. Closing a kTextReplace file is a close, then
+// the new file's sync, its rename over the old one and the folder's sync; kAny counts every
+// operation of every kind.
+enum class FileOp { kOpen, kRead, kWrite, kLength, kClose, kSync, kRename, kSyncFolder, kAny };
 
 struct OpenFile {
   int fd = -1;
@@ -23,6 +26,12 @@ struct OpenFile {
   std::string read_ahead;  // text input read but not yet taken
   bool at_end = false;     // text input: nothing more to read from fd
   bool written = false;    // made durable when closed
+  // kTextReplace: the file the new one replaces, the new one's own name until it does
+  // (empty once renamed), the bytes written so far and how far the closing has come.
+  std::string target_path;
+  std::string staging_path;
+  long staged_length = 0;
+  int commit_step = 0;
 };
 
 // Every operation returns 0 or a run-time error number.
@@ -40,7 +49,8 @@ class FileSystem {
   int Length(OpenFile& file, long& length);
   // Makes what was written durable, then closes.
   int Close(OpenFile& file);
-  // Lets the descriptor go without syncing (after a failed close was given up).
+  // Lets the descriptor go without syncing (after a failed close was given up); a
+  // kTextReplace file not yet renamed is removed, so the file it was to replace stays.
   static void ForceClose(OpenFile& file);
 
   // Makes the `nth` next operation of kind `op` (1 = the very next) fail with `error`,
@@ -55,6 +65,10 @@ class FileSystem {
     int count;
   };
   int TakeFault(FileOp op);
+  // kTextReplace: in file_replace.cpp.
+  int OpenReplacing(const std::string& path, OpenFile& file);
+  int WriteReplacing(OpenFile& file, std::string_view bytes);
+  int CommitReplacing(OpenFile& file);
 
   std::vector<Fault> faults_;
 };

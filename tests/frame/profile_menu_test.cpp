@@ -88,19 +88,24 @@ TEST(ProfileMenu, IsDrawnAsTheWorkedExamplePlacesIt) {
 TEST(ProfileMenu, ItsKeysActAtOnceAndTheMenuReopensOnTheItemChosen) {
   struct Case {
     std::string key;
-    std::string screen;  // what the chosen screen shows on row 12
+    int row, column;     // where the chosen screen shows
+    std::string screen;  // this text
+    std::string leave;   // the key that leaves it
   };
   const std::vector<Case> cases = {
-      {"1", "Review or change a Unit Profile: not available yet. Press any key."},
-      {"2", "Print the Unit Reports: not available yet. Press any key."},
-      {"3", "Set up the initial fields: not available yet. Press any key."},
+      {"1", 12, 1, "Review or change a Unit Profile: not available yet. Press any key.", "x"},
+      {"2", 12, 1, "Print the Unit Reports: not available yet. Press any key.", "x"},
+      {"3", 4, 20, "Current field name      Change to field name", kEsc},
   };
   for (const Case& c : cases) {
     ProgramRun run;
-    run.backend.Script({c.key, "x"});
+    run.backend.Script({c.key, c.leave});
     EXPECT_EQ(run.Run(), "") << c.key;
     ASSERT_EQ(run.backend.waits.size(), 3u) << c.key;
-    EXPECT_EQ(run.backend.waits[1].RowText(12).substr(0, c.screen.size()), c.screen) << c.key;
+    EXPECT_EQ(
+        testing::TextAt(run.backend.waits[1], c.row, c.column, static_cast<int>(c.screen.size())),
+        c.screen)
+        << c.key;
     const int item = c.key[0] - '0';
     EXPECT_EQ(run.program.MenuChoice, item);
     EXPECT_EQ(run.backend.waits[2].TextDump(), ExpectedMenuText()) << c.key;

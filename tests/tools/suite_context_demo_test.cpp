@@ -6,8 +6,11 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "frame/program.h"
 #include "frame/suite_context.h"
+#include "profiles/field_labels.h"
 #include "support/test_program.h"
 
 namespace unitprof {
@@ -143,10 +146,26 @@ TEST_F(DemoSuite, TermRecordsHoldPackedDatesSomeUnset) {
   EXPECT_GE(unset, 8);
 }
 
-TEST_F(DemoSuite, LeavesTheProgramsOwnFilesToItsFirstStart) {
+TEST_F(DemoSuite, GivesTheFieldsTheCaptionsOfALettingsOffice) {
+  const std::vector<std::string> captions = {"Keys issued",       "Parking bay",   "Pets",
+                                             "Emergency contact", "Meter numbers", "Access notes",
+                                             "Maintenance notes"};
+  std::string lines;
+  for (const std::string& caption : captions) {
+    EXPECT_LE(caption.size(), 20u) << caption;
+    lines += caption + "\r\n";
+  }
+  EXPECT_EQ(testing::ReadFile(File("DATA/UPROF.DAT")), lines);
+  // As the program reads them, from the data path the context names.
+  SuiteContext in_folder = context;
+  in_folder.DataPath = File(context.DataPath);
+  Program program(console_, in_folder);
+  LoadFieldLabels(program);
+  for (int i = 1; i <= 7; ++i) EXPECT_EQ(program.FieldLabels[i], captions[i - 1]) << i;
+}
+
+TEST_F(DemoSuite, LeavesTheRecordFileToTheProgramsFirstStart) {
   EXPECT_TRUE(std::filesystem::is_directory(File(kDemoDataFolder)));
-  EXPECT_TRUE(std::filesystem::is_empty(File(kDemoDataFolder)));
-  EXPECT_FALSE(std::filesystem::exists(File("DATA/UPROF.DAT")));
   EXPECT_FALSE(std::filesystem::exists(File("DATA/UNITDS.DAT")));
 }
 

@@ -1,0 +1,190 @@
+// Text files that replace the file they name: the old file stands until the close, the new
+// one is then in its place whole, and an abandoned one leaves nothing behind.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "frame/console.h"
+#include "frame/files.h"
+#include "frame/headless_backend.h"
+#include "support/test_program.h"
+
+namespace unitprof {
+namespace {
+
+using testing::ReadFile;
+using testing::SkippingHandler;
+using testing::TempDir;
+using testing::WriteFile;
+
+std::set<std::string> NamesIn(const std::filesystem::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+mode_t PermissionsOf(const std::string& path) {
+  struct stat info {};
+  stat(path.c_str(), &info);
+  return info.st_mode & 07777;
+}
+
+struct FileReplace : ::testing::Test {
+  TempDir dir;
+  HeadlessBackend backend;
+  Console console{backend};
+  SkippingHandler handler;
+  std::string path = dir.File("UPROF.DAT");
+  void SetUp() override { console.InstallErrorHandler(&handler); }
+  void TearDown() override { console.InstallErrorHandler(nullptr); }
+};
+
+TEST_F(FileReplace, TheOldFileStandsUntilTheCloseAndKeepsItsPermissions) {
+  WriteFile(path, "old\r\n");
+  chmod(path.c_str(), 0640);
+  console.OpenTextReplace(3, path);
+  console.WriteTextLine(3, "one");
+  console.WriteTextLine(3, "two");
+  EXPECT_EQ(ReadFile(path), "old\r\n");
+  console.Close(3);
+  EXPECT_EQ(ReadFile(path), "one\r\ntwo\r\n");
+  EXPECT_EQ(PermissionsOf(path), 0640u);
+  EXPECT_EQ(NamesIn(dir.path()), std::set<std::string>{"UPROF.DAT"});
+  EXPECT_TRUE(handler.seen.empty());
+}
+
+TEST_F(FileReplace, ANewFileGetsThePermissionsOfAnyNewFile) {
+  const mode_t mask = umask(0);
+  umask(mask);
+  console.OpenTextReplace(3, path);
+  console.WriteTextLine(3, "");
+  console.Close(3);
+  EXPECT_EQ(ReadFile(path), "\r\n");
+  EXPECT_EQ(PermissionsOf(path), 0666u & ~mask);
+}
+
+TEST_F(FileReplace, ALinkedFileIsReplacedWhereItLiesAndStaysLinked) {
+  std::filesystem::create_directory(dir.File("SHARED"));
+  const std::string shared = dir.File("SHARED/CAPTIONS.TXT");
+  WriteFile(shared, "old\r\n");
+  std::filesystem::create_symlink(shared, path);
+  console.OpenTextReplace(3, path);
+  console.WriteTextLine(3, "new");
+  console.Close(3);
+  EXPECT_TRUE(std::filesystem::is_symlink(path));
+  EXPECT_EQ(ReadFile(shared), "new\r\n");
+  EXPECT_EQ(NamesIn(dir.File("SHARED")), std::set<std::string>{"CAPTIONS.TXT"});
+  EXPECT_TRUE(handler.seen.empty());
+}
+
+TEST_F(FileReplace, AbandonedBeforeTheCloseItLeavesTheOldFileAndNothingElse) {
+  WriteFile(path, "old\r\n");
+  console.OpenTextReplace(3, path);
+  console.WriteTextLine(3, "new");
+  console.Release(3);
+  EXPECT_EQ(ReadFile(path), "old\r\n");
+  EXPECT_EQ(NamesIn(dir.path()), std::set<std::string>{"UPROF.DAT"});
+  EXPECT_FALSE(console.IsOpen(3));
+}
+
+TEST_F(FileReplace, ANameThatCannotBeReplacedFailsAtTheOpeningAsTheOldFileWould) {
+  struct Case {
+    std::string name;
+    std::string path;
+    int error;
+  };
+  std::filesystem::create_directory(dir.File("FOLDER.DAT"));
+  const std::vector<Case> cases = {
+      {"a folder in the file's place", dir.File("FOLDER.DAT"), 75},
+      {"a folder that does not exist", dir.File("NODIR/UPROF.DAT"), 76},
+  };
+  for (const Case& c : cases) {
+    handler.seen.clear();
+    console.OpenTextReplace(3, c.path);
+    EXPECT_FALSE(console.IsOpen(3)) << c.name;
+    ASSERT_EQ(handler.seen.size(), 1u) << c.name;
+    EXPECT_EQ(handler.seen[0].first, c.error) << c.name;
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir.File("FOLDER.DAT")));
+  EXPECT_EQ(NamesIn(dir.path()), std::set<std::string>{"FOLDER.DAT"});
+}
+
+TEST_F(FileReplace, AFileOrFolderRefusingWritesIsRefusedAndTheOldFileStays) {
+  if (geteuid() == 0) GTEST_SKIP() << "root may write anywhere";
+  struct Case {
+    std::string name;
+    mode_t file_mode, folder_mode;
+  };
+  const std::vector<Case> cases = {
+      {"a read-only file", 0444, 0755},
+      {"a folder that refuses writes", 0644, 0555},
+  };
+  const std::filesystem::path folder = dir.path() / "DATA";
+  const std::string file = (folder / "UPROF.DAT").string();
+  for (const Case& c : cases) {
+    handler.seen.clear();
+    std::filesystem::create_directory(folder);
+    WriteFile(file, "old\r\n");
+    chmod(file.c_str(), c.file_mode);
+    chmod(folder.c_str(), c.folder_mode);
+    console.OpenTextReplace(3, file);
+    EXPECT_FALSE(console.IsOpen(3)) << c.name;
+    EXPECT_EQ(handler.seen, (std::vector<std::pair<int, int>>{{75, 0}})) << c.name;
+    EXPECT_EQ(ReadFile(file), "old\r\n") << c.name;
+    EXPECT_EQ(NamesIn(folder), std::set<std::string>{"UPROF.DAT"}) << c.name;
+    chmod(folder.c_str(), 0755);
+    std::filesystem::remove_all(folder);
+  }
+}
+
+TEST_F(FileReplace, TwoCopiesSavingAtOnceLeaveOneWholeFile) {
+  // A second copy of the program, with its own file layer, saving between our lines.
+  HeadlessBackend other_backend;
+  Console other{other_backend};
+  other.InstallErrorHandler(&handler);
+  WriteFile(path, "old\r\n");
+  console.OpenTextReplace(3, path);
+  other.OpenTextReplace(3, path);
+  console.WriteTextLine(3, "mine 1");
+  other.WriteTextLine(3, "theirs 1");
+  console.WriteTextLine(3, "mine 2");
+  other.WriteTextLine(3, "theirs 2");
+  other.Close(3);
+  EXPECT_EQ(ReadFile(path), "theirs 1\r\ntheirs 2\r\n");
+  console.Close(3);
+  EXPECT_EQ(ReadFile(path), "mine 1\r\nmine 2\r\n");
+  EXPECT_EQ(NamesIn(dir.path()), std::set<std::string>{"UPROF.DAT"});
+  EXPECT_TRUE(handler.seen.empty());
+  other.InstallErrorHandler(nullptr);
+}
+
+TEST_F(FileReplace, AClosingRetriedAfterEachOfItsStepsFailedFinishesOnce) {
+  struct Retrying : ErrorHandler {
+    Recovery Handle(int error, int line) override {
+      seen.emplace_back(error, line);
+      return Recovery::kRetry;
+    }
+    std::vector<std::pair<int, int>> seen;
+  } retrying;
+  console.InstallErrorHandler(&retrying);
+  WriteFile(path, "old\r\n");
+  console.OpenTextReplace(3, path);
+  console.WriteTextLine(3, "new");
+  backend.Files().InjectFault(FileOp::kSync, 1, 72);
+  backend.Files().InjectFault(FileOp::kRename, 1, 61);
+  backend.Files().InjectFault(FileOp::kSyncFolder, 1, 71);
+  console.Close(3);
+  EXPECT_EQ(retrying.seen, (std::vector<std::pair<int, int>>{{72, 0}, {61, 0}, {71, 0}}));
+  EXPECT_EQ(ReadFile(path), "new\r\n");
+  EXPECT_EQ(NamesIn(dir.path()), std::set<std::string>{"UPROF.DAT"});
+  EXPECT_FALSE(console.IsOpen(3));
+}
+
+}  // namespace
+}  // namespace unitprof
