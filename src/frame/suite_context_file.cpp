@@ -299,9 +299,8 @@ void StoreValue(SuiteContext& context, const KeySpec& rule, const std::string& v
       break;
     case Kind::kPath:
       // A NUL would end the name there: two keys could name one file, or a name another.
-      if (const size_t nul = value.find('\0'); nul != std::string::npos) {
-        throw BadInput{where + "a path cannot hold the byte \\x00 (character " +
-                       std::to_string(nul + 1) + " of the value)"};
+      if (value.find('\0') != std::string::npos) {
+        throw BadInput{where + "a NUL byte (\\x00) cannot be part of a path"};
       }
       *TextSlot(context, rule.name) = value;
       break;
