@@ -118,14 +118,15 @@ int FileSystem::Open(const std::string& path, FileMode mode, OpenFile& file) {
     ::close(fd);
     return kPathFileAccess;
   }
+  if (const int status = fcntl(fd, F_GETFL); status >= 0) {
+    fcntl(fd, F_SETFL, status & ~O_NONBLOCK);  // the next program gets the file as usual
+  }
   if (mode == FileMode::kRecordsReadOnly) {
+    // The descriptor handed over for this very file is taken as it is.
     if (const int handed_over = InheritedTwinOf(fd); handed_over >= 0) {
       ::close(fd);
       fd = handed_over;
     }
-  }
-  if (const int status = fcntl(fd, F_GETFL); status >= 0 && (status & O_NONBLOCK) != 0) {
-    fcntl(fd, F_SETFL, status & ~O_NONBLOCK);  // the next program gets the file as usual
   }
   file = OpenFile{};
   file.fd = fd;
