@@ -138,7 +138,10 @@ Recovery ErrorTrap::Handle(int error, int line) {
     return Recovery::kMenu;
   }
   if (const std::string text = DiskErrorText(error); !text.empty()) {
-    return DiskErrorMessage(program, text) ? Recovery::kRetry : Recovery::kMenu;
+    if (DiskErrorMessage(program, text)) return Recovery::kRetry;
+    // Given up, as at the printer prompt: a print run it broke into ends with what was sent.
+    console.PrinterEndJob();
+    return Recovery::kMenu;
   }
   FatalMessage(program, error, line);
   return Recovery::kRestart;
