@@ -16,3 +16,5 @@ add_executable(standin_restart ${CMAKE_CURRENT_LIST_DIR}/standin_restart.cpp)
 target_link_libraries(standin_restart PRIVATE unitprof_standin)
 
 add_executable(handoff_probe ${CMAKE_CURRENT_LIST_DIR}/handoff_probe.cpp)
+# The descriptor tests' main menu, which keeps what it inherits.
+add_executable(keep_inherited_menu ${CMAKE_CURRENT_LIST_DIR}/keep_inherited_menu.cpp)

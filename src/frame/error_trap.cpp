@@ -53,7 +53,10 @@ void DataFileMessage(Program& program) {
   console.Pause(4);
 }
 
-void DiskErrorMessage(Program& program, const std::string& text) {
+// True when the failed operation is to be tried again (any key), false for Esc, which gives
+// it up and goes back to the menu, as at the printer prompt: a data folder that stays
+// read only, full or unplugged must not hold the user at the message for good.
+bool DiskErrorMessage(Program& program, const std::string& text) {
   Console& console = program.console;
   const SuiteContext& context = program.context;
   console.MoveCursor(25, 10);
@@ -64,10 +67,11 @@ void DiskErrorMessage(Program& program, const std::string& text) {
   console.Write(", press any key to continue.");
   console.SetColor(context.ColorText, 0);
   console.SetLine(lines::kDiskMessageKeyWait);
-  console.WaitKey();
+  if (console.WaitKey() == std::string(1, kEscape)) return false;
   console.MoveCursor(25, 10);
   console.Write(std::string(69, ' '));
   console.MoveCursor(program.SavedRow, 1);
+  return true;
 }
 
 // Line 7531: true for Enter (retry), false for Esc (back to the menu).
@@ -134,8 +138,10 @@ Recovery ErrorTrap::Handle(int error, int line) {
     return Recovery::kMenu;
   }
   if (const std::string text = DiskErrorText(error); !text.empty()) {
-    DiskErrorMessage(program, text);
-    return Recovery::kRetry;
+    if (DiskErrorMessage(program, text)) return Recovery::kRetry;
+    // Given up, as at the printer prompt: a print run it broke into ends with what was sent.
+    console.PrinterEndJob();
+    return Recovery::kMenu;
   }
   FatalMessage(program, error, line);
   return Recovery::kRestart;

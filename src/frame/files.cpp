@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "frame/cp437.h"
+#include "frame/inherited_files.h"
 #include "frame/run_error.h"
 
 namespace unitprof {
@@ -79,8 +80,11 @@ int FileSystem::TakeFault(FileOp op) {
 
 int FileSystem::Open(const std::string& path, FileMode mode, OpenFile& file) {
   if (const int fault = TakeFault(FileOp::kOpen)) return fault;
+  // A NUL would end the name early and open another file than the one named.
+  if (path.find('\0') != std::string::npos) return kPathFileAccess;
   if (mode == FileMode::kTextReplace) return OpenReplacing(path, file);
-  int flags = O_CLOEXEC;
+  // Never blocking: a FIFO in a file's place must not hold the program in open().
+  int flags = O_CLOEXEC | O_NONBLOCK;
   switch (mode) {
     case FileMode::kTextInput:
       flags |= O_RDONLY;
@@ -92,45 +96,84 @@ int FileSystem::Open(const std::string& path, FileMode mode, OpenFile& file) {
       flags |= O_RDWR | O_CREAT;
       break;
     case FileMode::kRecordsReadOnly:
-      flags = O_RDONLY;  // stays open for the next program of the suite
+      flags = O_RDONLY | O_NONBLOCK;  // stays open for the next program of the suite
       break;
     case FileMode::kTextReplace:  // opened above
       break;
   }
   // Names are code page 437 inside the program and UTF-8 on the file system.
   const std::string native = Cp437ToUtf8(path);
-  const int fd = ::open(native.c_str(), flags, 0666);
+  bool read_only = false;
+  int fd = ::open(native.c_str(), flags, 0666);
+  if (fd < 0 && mode == FileMode::kRecords &&
+      (errno == EROFS || errno == EACCES || errno == EPERM)) {
+    // A read-only data folder (a backup copy, a CD image) still shows its profiles; a save
+    // meets the disk message at its write.
+    const int refused = errno;
+    fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return OpenErrorNumber(refused, native);
+    read_only = true;
+  }
   if (fd < 0) return OpenErrorNumber(errno, native);
   struct stat info {};
-  if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    // A directory, FIFO, device or socket is no data file.
     ::close(fd);
     return kPathFileAccess;
+  }
+  if (const int status = fcntl(fd, F_GETFL); status >= 0) {
+    fcntl(fd, F_SETFL, status & ~O_NONBLOCK);  // the next program gets the file as usual
+  }
+  if (mode == FileMode::kRecordsReadOnly) {
+    // The descriptor handed over for this very file is taken as it is.
+    if (const int handed_over = InheritedTwinOf(fd); handed_over >= 0) {
+      ::close(fd);
+      fd = handed_over;
+    }
   }
   file = OpenFile{};
   file.fd = fd;
   file.mode = mode;
+  file.read_only = read_only;
   return 0;
 }
 
 int FileSystem::ReadLine(OpenFile& file, std::string& line) {
   if (const int fault = TakeFault(FileOp::kRead)) return fault;
+  // Each byte is searched for the line end once, and no more than a line of the longest
+  // length and one chunk are held: linear time and bounded memory, whatever the file holds.
+  auto give = [&](size_t length, size_t next, bool whole = true) {
+    std::string taken = file.read_ahead.substr(file.taken, length);
+    file.taken = file.scanned = next;
+    if (whole && !taken.empty() && taken.back() == '\r') taken.pop_back();
+    if (taken.size() > kMaxLineLength) taken.resize(kMaxLineLength);
+    line = std::move(taken);
+    return 0;
+  };
   for (;;) {
-    const auto lf = file.read_ahead.find('\n');
-    if (lf != std::string::npos) {
-      std::string taken = file.read_ahead.substr(0, lf);
-      file.read_ahead.erase(0, lf + 1);
-      if (!taken.empty() && taken.back() == '\r') taken.pop_back();
-      line = std::move(taken);
-      return 0;
+    const size_t size = file.read_ahead.size();
+    const auto lf = file.read_ahead.find('\n', file.scanned);
+    if (file.skipping) {
+      // The rest of a line that was cut is dropped, up to its line end.
+      file.taken = file.scanned = lf == std::string::npos ? size : lf + 1;
+      if (lf != std::string::npos || file.at_end) file.skipping = false;
+      if (lf != std::string::npos) continue;
+    } else if (lf != std::string::npos) {
+      return give(lf - file.taken, lf + 1);
+    } else if (size - file.taken > kMaxLineLength + 1) {  // + 1: room for a CR
+      file.skipping = true;
+      return give(kMaxLineLength, size, false);
+    } else if (file.at_end && file.taken < size) {
+      return give(size - file.taken, size);  // the last line has no line end
+    } else {
+      file.scanned = size;
     }
-    if (file.at_end) {
-      if (file.read_ahead.empty()) return kInputPastEnd;
-      line = std::move(file.read_ahead);
-      file.read_ahead.clear();
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      return 0;
-    }
-    char chunk[4096];
+    if (file.at_end) return kInputPastEnd;
+    // What was given out is dropped before more is read.
+    file.read_ahead.erase(0, file.taken);
+    file.scanned -= file.taken;
+    file.taken = 0;
+    char chunk[65536];
     const ssize_t got = ::read(file.fd, chunk, sizeof chunk);
     if (got < 0) {
       if (errno == EINTR) continue;
@@ -180,6 +223,7 @@ int FileSystem::ReadAt(OpenFile& file, long offset, size_t length, std::string& 
 
 int FileSystem::WriteAt(OpenFile& file, long offset, std::string_view bytes) {
   if (const int fault = TakeFault(FileOp::kWrite)) return fault;
+  if (file.read_only) return kPermissionDenied;
   size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t put = ::pwrite(file.fd, bytes.data() + done, bytes.size() - done, offset + done);

@@ -20,12 +20,19 @@ enum class FileMode {
 // operation of every kind.
 enum class FileOp { kOpen, kRead, kWrite, kLength, kClose, kSync, kRename, kSyncFolder, kAny };
 
+// The longest line a text file gives: a longer line is cut to it, the rest of it skipped.
+inline constexpr size_t kMaxLineLength = 32767;
+
 struct OpenFile {
   int fd = -1;
   FileMode mode = FileMode::kTextInput;
-  std::string read_ahead;  // text input read but not yet taken
+  std::string read_ahead;  // text input read but not yet taken, from `taken` on
+  size_t taken = 0;        // bytes of read_ahead already given out as lines
+  size_t scanned = 0;      // bytes of read_ahead known to hold no line end
+  bool skipping = false;   // the rest of a line that was cut is still to be skipped
   bool at_end = false;     // text input: nothing more to read from fd
   bool written = false;    // made durable when closed
+  bool read_only = false;  // a record file that writing was refused for: writes raise 70
   // kTextReplace: the file the new one replaces, the new one's own name until it does
   // (empty once renamed), the bytes written so far and how far the closing has come.
   std::string target_path;
@@ -37,9 +44,13 @@ struct OpenFile {
 // Every operation returns 0 or a run-time error number.
 class FileSystem {
  public:
-  // `path` is code page 437 text; it is opened by its UTF-8 name.
+  // `path` is code page 437 text; it is opened by its UTF-8 name, without blocking, and
+  // only a regular file is taken (anything else: 75). A record file on a read-only file
+  // system, or one writing is refused for, is opened for reading only. A shared file is
+  // the descriptor the program was handed for it, when there is one.
   int Open(const std::string& path, FileMode mode, OpenFile& file);
-  // One line without its CR LF (a bare LF also ends it); 62 when nothing is left.
+  // One line without its CR LF (a bare LF also ends it), at most kMaxLineLength bytes; 62
+  // when nothing is left.
   int ReadLine(OpenFile& file, std::string& line);
   // Appends bytes to a text output file.
   int Write(OpenFile& file, std::string_view bytes);

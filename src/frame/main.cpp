@@ -49,7 +49,8 @@ int main(int argc, char** argv) {
   }
   unitprof::SuiteContext context;
   std::string error;
-  if (!unitprof::LoadSuiteContext(context_path, context, error)) {
+  if (!unitprof::LoadSuiteContext(context_path, context, error) ||
+      !unitprof::CheckSharedFiles(context, error)) {
     std::fprintf(stderr, "unitprof: %s\n", error.c_str());
     return 2;
   }

@@ -1,9 +1,12 @@
 // The suite's two shared channels: opening them at start and reading their records.
 #include "frame/suite_context.h"
 
+#include <sys/stat.h>
+
 #include <numeric>
 
 #include "frame/console.h"
+#include "frame/cp437.h"
 
 namespace unitprof {
 namespace {
@@ -30,6 +33,29 @@ std::string Field(const std::string& record, const std::vector<int>& layout, int
 }
 
 }  // namespace
+
+bool CheckSharedFiles(const SuiteContext& context, std::string& error) {
+  const struct {
+    const std::string& path;
+    const char* key;
+    const char* what;
+  } files[] = {{context.OccupantFile, "OccupantFile", "occupant file"},
+               {context.TermFile, "TermFile", "term file"}};
+  for (const auto& file : files) {
+    const std::string native = Cp437ToUtf8(file.path);
+    struct stat info {};
+    // A missing file is left to the channel's first read, which takes the fatal path.
+    if (stat(native.c_str(), &info) != 0 || S_ISREG(info.st_mode)) continue;
+    const char* kind = S_ISDIR(info.st_mode)                            ? "a directory"
+                       : S_ISFIFO(info.st_mode)                         ? "a FIFO"
+                       : S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) ? "a device"
+                                                                        : "not a regular file";
+    error = native + " (" + file.key + "): the suite's " + file.what + " is " + kind +
+            "; it must be a regular record file";
+    return false;
+  }
+  return true;
+}
 
 void OpenSuiteChannels(Console& console, const SuiteContext& context) {
   console.OpenSharedRecordFile(kOccupantChannel, context.OccupantFile,

@@ -58,6 +58,11 @@ namespace unitprof {
 // On bad input returns false with a message naming the file, the line and the key.
 bool LoadSuiteContext(const std::string& path, SuiteContext& context, std::string& error);
 
+// Checks that the occupant and term files, where they exist, are regular files (not a FIFO,
+// a directory or a device, which could hold the program or feed it without end); false with
+// a message naming the file and its key otherwise. Run before the terminal is taken over.
+bool CheckSharedFiles(const SuiteContext& context, std::string& error);
+
 // Opens the occupant file on channel 1 and the term file on channel 2, read only; a file
 // that cannot be opened leaves its channel closed, so that its first read fails with 52.
 void OpenSuiteChannels(Console& console, const SuiteContext& context);

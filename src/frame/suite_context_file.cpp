@@ -1,4 +1,8 @@
 // Reading the context file: Key=Value lines, escapes, code page 437, and the checks of its values.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +18,7 @@ namespace unitprof {
 namespace {
 
 constexpr int kMaxUnits = 900;
+constexpr size_t kMaxContextBytes = 1 << 20;
 constexpr int kMaxRecordLength = 32767;
 constexpr int kMinOccupantFields = 7;  // entries 1 to 7 are read by the review screen
 constexpr int kPackedDateWidth = 3;
@@ -25,7 +30,7 @@ struct BadInput {
 };
 
 // The keys this program reads, and what kind of value each one holds.
-enum class Kind { kText, kColor, kCursorLine, kUnitCount, kLayout, kFieldNumber };
+enum class Kind { kText, kPath, kColor, kCursorLine, kUnitCount, kLayout, kFieldNumber };
 
 struct KeySpec {
   std::string_view name;
@@ -39,7 +44,7 @@ constexpr KeySpec kKeys[] = {
     {"OccupantNoun", Kind::kText},
     {"UnitNoun", Kind::kText},
     {"TermNoun", Kind::kText},
-    {"DataPath", Kind::kText},
+    {"DataPath", Kind::kPath},
     {"EnterKeyName", Kind::kText},
     {"ColorAccentBack", Kind::kColor},
     {"ColorFrame", Kind::kColor},
@@ -54,9 +59,9 @@ constexpr KeySpec kKeys[] = {
     {"CursorBottom", Kind::kCursorLine},
     {"CursorTopInsert", Kind::kCursorLine},
     {"UnitCount", Kind::kUnitCount},
-    {"OccupantFile", Kind::kText},
+    {"OccupantFile", Kind::kPath},
     {"OccupantLayout", Kind::kLayout},
-    {"TermFile", Kind::kText},
+    {"TermFile", Kind::kPath},
     {"TermLayout", Kind::kLayout},
     {"TermStartField", Kind::kFieldNumber},
     {"TermEndField", Kind::kFieldNumber},
@@ -69,42 +74,80 @@ const KeySpec* FindKey(std::string_view name) {
   return nullptr;
 }
 
-// Where a problem is, as the start of its message.
-std::string Where(const std::string& path, int line, std::string_view key) {
-  return path + ", line " + std::to_string(line) + ", key " + std::string(key) + ": ";
+// The length of the well-formed UTF-8 sequence at `offset` of `text` and its character, or
+// 0 for a malformed one (a stray byte, a cut sequence, an overlong form, a surrogate).
+size_t Utf8Sequence(std::string_view text, size_t offset, char32_t& ch) {
+  const auto lead = static_cast<unsigned char>(text[offset]);
+  const size_t extra = (lead & 0xE0) == 0xC0   ? 1
+                       : (lead & 0xF0) == 0xE0 ? 2
+                       : (lead & 0xF8) == 0xF0 ? 3
+                                               : 0;
+  if (extra == 0 || offset + extra >= text.size()) return 0;
+  ch = lead & (0x3F >> extra);
+  for (size_t k = 1; k <= extra; ++k) {
+    const auto next = static_cast<unsigned char>(text[offset + k]);
+    if ((next & 0xC0) != 0x80) return 0;
+    ch = (ch << 6) | (next & 0x3F);
+  }
+  constexpr char32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
+  if (ch < kSmallest[extra] || (ch >= 0xD800 && ch <= 0xDFFF) || ch > 0x10FFFF) return 0;
+  return extra + 1;
 }
 
-// A line shown inside a message: control bytes as '?', long lines cut.
+// A character that shows as itself: no control character (C0, DEL, C1) and none of the
+// invisible ones that turn or hide the text around them (direction marks and overrides).
+bool IsPrintable(char32_t ch) {
+  if (ch < 0x20 || (ch >= 0x7F && ch < 0xA0)) return false;
+  return !((ch >= 0x200B && ch <= 0x200F) || (ch >= 0x2028 && ch <= 0x202E) ||
+           (ch >= 0x2060 && ch <= 0x206F) || ch == 0xFEFF || (ch >= 0xFFF9 && ch <= 0xFFFB));
+}
+
+// A key or a value excerpt shown inside a message: cut to 40 bytes, and every byte that is
+// not a printable character as \xNN, so that nothing read from the file can reach the
+// user's terminal as a control sequence.
 std::string Shown(std::string_view text) {
   constexpr size_t kShownLength = 40;
+  const std::string_view excerpt = text.substr(0, kShownLength);
   std::string shown;
-  for (char c : text.substr(0, kShownLength)) {
-    shown += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
+  for (size_t i = 0; i < excerpt.size();) {
+    const auto byte = static_cast<unsigned char>(excerpt[i]);
+    char32_t ch = 0;
+    const size_t length = byte < 0x80 ? 1 : Utf8Sequence(excerpt, i, ch);
+    if (byte >= 0x20 && byte < 0x7F) {
+      shown += excerpt[i];
+    } else if (byte >= 0x80 && length > 0 && IsPrintable(ch)) {
+      shown += excerpt.substr(i, length);
+      i += length;
+      continue;
+    } else {
+      char code[8];
+      std::snprintf(code, sizeof code, "\\x%02X", byte);
+      shown += code;
+    }
+    ++i;
   }
   if (text.size() > kShownLength) shown += "...";
   return shown;
 }
 
+// Where a problem is, as the start of its message; the key as an excerpt, like a value.
+std::string Where(const std::string& path, int line, std::string_view key) {
+  return path + ", line " + std::to_string(line) + ", key " + Shown(key) + ": ";
+}
+
 // Why UTF-8 `text` stops converting at `offset` (byte `position` of the whole value): a
 // malformed sequence, or a character that code page 437 lacks, named by its code point.
 std::string WhyNotCp437(std::string_view text, size_t offset, size_t position) {
-  const auto lead = static_cast<unsigned char>(text[offset]);
-  const int extra = (lead & 0xE0) == 0xC0   ? 1
-                    : (lead & 0xF0) == 0xE0 ? 2
-                    : (lead & 0xF8) == 0xF0 ? 3
-                                            : 0;
-  const std::string malformed =
-      "malformed UTF-8 at byte " + std::to_string(position + 1) + " of the value";
-  if (extra == 0 || offset + extra >= text.size()) return malformed;
-  char32_t ch = lead & (0x3F >> extra);
-  for (int k = 1; k <= extra; ++k) {
-    const auto next = static_cast<unsigned char>(text[offset + k]);
-    if ((next & 0xC0) != 0x80) return malformed;
-    ch = (ch << 6) | (next & 0x3F);
+  char32_t ch = 0;
+  const size_t length = Utf8Sequence(text, offset, ch);
+  if (length == 0) {
+    return "malformed UTF-8 at byte " + std::to_string(position + 1) + " of the value";
   }
   char code[16];
   std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(ch));
-  return "the character " + std::string(text.substr(offset, extra + 1)) + " (" + code +
+  // A character that does not show as itself is named by its number only.
+  if (!IsPrintable(ch)) return std::string("the character ") + code + " has no code page 437 form";
+  return "the character " + std::string(text.substr(offset, length)) + " (" + code +
          ") has no code page 437 form";
 }
 
@@ -254,6 +297,13 @@ void StoreValue(SuiteContext& context, const KeySpec& rule, const std::string& v
     case Kind::kText:
       *TextSlot(context, rule.name) = value;
       break;
+    case Kind::kPath:
+      // A NUL would end the name there: two keys could name one file, or a name another.
+      if (value.find('\0') != std::string::npos) {
+        throw BadInput{where + "a NUL byte (\\x00) cannot be part of a path"};
+      }
+      *TextSlot(context, rule.name) = value;
+      break;
     case Kind::kColor:
       *NumberSlot(context, rule.name) = Number(value, where, 0, 15, "colours are 0 to 15");
       break;
@@ -298,20 +348,43 @@ void CheckTermField(const SuiteContext& context, int field, const std::string& w
   }
 }
 
+// Reads the context file: a regular file of at most kMaxContextBytes, opened without
+// blocking, so that a FIFO, a device or a runaway file gives a message instead of a hang.
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    error = path + ": cannot read the context file: " + std::strerror(errno);
+  const std::string cannot = path + ": cannot read the context file: ";
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    error = cannot + std::strerror(errno);
     return false;
   }
-  char chunk[8192];
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    error = cannot + (S_ISDIR(info.st_mode) ? std::strerror(EISDIR)
+                                            : "it is not a regular file (a FIFO, a device or a "
+                                              "socket)");
+    ::close(fd);
+    return false;
+  }
+  // One byte more than the limit tells a file that is too long, however it grows.
+  bytes.resize(kMaxContextBytes + 1);
   size_t got = 0;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.append(chunk, got);
-  const bool failed = std::ferror(file) != 0;
-  const int read_errno = errno;
-  std::fclose(file);
-  if (failed) {
-    error = path + ": cannot read the context file: " + std::strerror(read_errno);
+  while (got < bytes.size()) {
+    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = cannot + std::strerror(errno);
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  bytes.resize(got);
+  if (got > kMaxContextBytes) {
+    error = path + ": the context file is larger than " + std::to_string(kMaxContextBytes) +
+            " bytes (1 MB), far more than a suite's settings take";
+    bytes.clear();
     return false;
   }
   return true;

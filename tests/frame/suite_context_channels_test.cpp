@@ -1,6 +1,7 @@
 // The shared channels: opened read only and inheritable, records split into their fields.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -132,6 +133,40 @@ TEST_F(SuiteChannels, AMissingFileLeavesItsChannelClosedAndTheFirstReadFailsWith
   EXPECT_FALSE(fresh.IsOpen(1));
   ReadOccupantRecord(fresh, context, 1);
   EXPECT_EQ(trap.errors.back(), std::make_pair(52, 0));
+}
+
+TEST_F(SuiteChannels, AFileThatIsNotARegularFileIsRefusedAtStartNamingItsKey) {
+  struct Odd {
+    const char* kind;
+    void (*make)(const std::string& path);
+  };
+  const std::vector<Odd> odd_files = {
+      {"a FIFO", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0666), 0); }},
+      {"a directory", [](const std::string& path) { std::filesystem::create_directory(path); }},
+      {"a device",
+       [](const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); }},
+  };
+  std::string error;
+  EXPECT_TRUE(CheckSharedFiles(context, error)) << error;
+  std::filesystem::remove(context.TermFile);  // a missing file is left to the first read
+  EXPECT_TRUE(CheckSharedFiles(context, error)) << error;
+  for (const bool occupants : {true, false}) {
+    for (const Odd& odd : odd_files) {
+      SuiteContext odd_context = context;
+      std::string& path = occupants ? odd_context.OccupantFile : odd_context.TermFile;
+      path = dir.File(std::string("ODD-") + (occupants ? "O-" : "T-") + odd.kind + ".DAT");
+      odd.make(path);
+      EXPECT_FALSE(CheckSharedFiles(odd_context, error)) << path;
+      EXPECT_EQ(error, path +
+                           (occupants ? " (OccupantFile): the suite's occupant file is "
+                                      : " (TermFile): the suite's term file is ") +
+                           odd.kind + "; it must be a regular record file");
+      // Opened all the same (by a caller that did not check), it leaves its channel closed.
+      Console fresh(backend);
+      OpenSuiteChannels(fresh, odd_context);
+      EXPECT_FALSE(fresh.IsOpen(occupants ? 1 : 2)) << path;
+    }
+  }
 }
 
 TEST_F(SuiteChannels, AFailedReadKeepsShowingTheRecordReadBefore) {

@@ -214,5 +214,45 @@ TEST(SuiteHandOff, TheDemoGoesFromTheProfileMenuToTheMainMenuAndBack) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
+TEST(SuiteHandOff, FiftyRoundsThroughAMenuThatKeepsWhatItInheritsLeaveNoMoreDescriptorsOpen) {
+  const fs::path build = BuildFolder();
+  for (const char* program : {"unitprof", "tools/keep_inherited_menu"}) {
+    ASSERT_TRUE(fs::exists(build / program)) << "build the whole project first: " << program;
+  }
+  constexpr int kRounds = 50;
+  TempDir dir;
+  const fs::path suite = dir.path() / "suite";
+  std::string error;
+  ASSERT_TRUE(WriteDemoSuite(suite.string(), error)) << error;
+  fs::copy_file(build / "unitprof", suite / "unitprof");
+  fs::copy_file(build / "tools/keep_inherited_menu", suite / "MENU.EXE");
+  const fs::path report = suite / "rounds";
+
+  TerminalRun run(suite / "unitprof", suite,
+                  {{"SUITE_CONTEXT", (suite / kDemoContextFile).string()},
+                   {"SUITE_ROUNDS_REPORT", report.string()},
+                   {"SUITE_ROUNDS", std::to_string(kRounds)},
+                   {"SUITE_SOUND", "off"},
+                   {"LC_ALL", "C.UTF-8"},
+                   {"TERM", "xterm"}});
+  ASSERT_TRUE(run.started());
+  size_t seen = 0;
+  for (int round = 1; round <= kRounds; ++round) {
+    ASSERT_TRUE(run.WaitFor("Unit Profile Menu", seen, 15)) << "round " << round << ":\n"
+                                                            << run.output().substr(seen);
+    seen = run.output().size();
+    run.Type("\x1b");  // to the main menu, which starts the profiles again
+  }
+  const int status = run.Finish(15);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+  // What the main menu was handed each time: the two shared channels, and nothing more.
+  std::istringstream lines(ReadFile(report.string()));
+  std::vector<int> counts;
+  for (int count = 0; lines >> count;) counts.push_back(count);
+  ASSERT_EQ(counts.size(), static_cast<size_t>(kRounds));
+  EXPECT_EQ(counts, std::vector<int>(kRounds, 2));
+}
+
 }  // namespace
 }  // namespace unitprof

@@ -2,6 +2,7 @@
 #include "frame/suite_context.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <functional>
 #include <string>
@@ -354,6 +355,119 @@ TEST_F(SuiteContextFile, RefusesBadInputNamingTheFileTheLineAndTheKey) {
     EXPECT_FALSE(loaded.ok) << bad.what;
     EXPECT_EQ(loaded.error, Expand(bad.message, path_, line)) << bad.what;
     EXPECT_EQ(loaded.context.TitleLine1, "untouched") << bad.what;
+  }
+}
+
+// Adds `line` twice at the end; the change's line is the second.
+std::function<int(std::vector<std::string>&)> AppendTwice(std::string line) {
+  return [line](std::vector<std::string>& lines) {
+    lines.push_back(line);
+    lines.push_back(line);
+    return static_cast<int>(lines.size());
+  };
+}
+
+// Messages go to the user's terminal: nothing of the file reaches it raw that is not a
+// printable character, and no excerpt is longer than 40 bytes of the file.
+TEST_F(SuiteContextFile, MessagesShowNoControlBytesAndCutLongKeys) {
+  const std::string long_key(400000, 'K');
+  const std::vector<BadCase> cases = {
+      {"key with escape sequences twice", AppendTwice("\x1b]0;owned\x07\x1b[2J\x9b=1"),
+       "{file}, line {line}, key \\x1B]0;owned\\x07\\x1B[2J\\x9B: given twice (first on line "
+       "34)"},
+      {"400 KB key twice", AppendTwice(long_key + "=1"),
+       "{file}, line {line}, key " + std::string(40, 'K') + "...: given twice (first on line 34)"},
+      {"C1 control in a key", AppendTwice("Unit\xC2\x9BNoun=1"),
+       "{file}, line {line}, key Unit\\xC2\\x9BNoun: given twice (first on line 34)"},
+      {"direction override in a key", AppendTwice("Unit\xE2\x80\xAENoun=1"),
+       "{file}, line {line}, key Unit\\xE2\\x80\\xAENoun: given twice (first on line 34)"},
+      {"printable non-ASCII key shown as it is",
+       AppendTwice("Gr\xC3\xB6\xC3\x9F"
+                   "e=1"),
+       "{file}, line {line}, key Gr\xC3\xB6\xC3\x9F"
+       "e: given twice (first on line 34)"},
+      {"escape sequence in a number", Replace("UnitCount", "UnitCount=\x1b[31m9"),
+       "{file}, line {line}, key UnitCount: \"\\x1B[31m9\" is not a number (a whole number, 0 "
+       "to 900)"},
+      {"DEL and a tab in a layout", Replace("TermLayout", "TermLayout=8,\x7f\t"),
+       "{file}, line {line}, key TermLayout: \"\\x7F\\x09\" (field 2) is not a field width "
+       "(widths are whole numbers above 0, separated by commas without blanks)"},
+      {"overlong slash", Replace("TermNoun", "TermNoun=Le\xC0\xAFse"),
+       "{file}, line {line}, key TermNoun: malformed UTF-8 at byte 3 of the value"},
+      {"overlong in three bytes", Replace("TermNoun", "TermNoun=\xE0\x80\xAF"),
+       "{file}, line {line}, key TermNoun: malformed UTF-8 at byte 1 of the value"},
+      {"surrogate", Replace("TermNoun", "TermNoun=Le\xED\xA0\x80se"),
+       "{file}, line {line}, key TermNoun: malformed UTF-8 at byte 3 of the value"},
+      {"beyond U+10FFFF", Replace("TermNoun", "TermNoun=\xF4\x90\x80\x80"),
+       "{file}, line {line}, key TermNoun: malformed UTF-8 at byte 1 of the value"},
+      {"cut sequence at the end", Replace("TermNoun", "TermNoun=Lease\xE2\x82"),
+       "{file}, line {line}, key TermNoun: malformed UTF-8 at byte 6 of the value"},
+      {"C1 control in a value",
+       Replace("TermNoun",
+               "TermNoun=\xC2\x9B"
+               "2J"),
+       "{file}, line {line}, key TermNoun: the character U+009B has no code page 437 form"},
+      {"direction override in a value", Replace("TermNoun", "TermNoun=a\xE2\x80\xAE"),
+       "{file}, line {line}, key TermNoun: the character U+202E has no code page 437 form"},
+  };
+  for (const BadCase& bad : cases) {
+    auto lines = ValidLines();
+    const int line = bad.change(lines);
+    WriteFile(path_, Joined(lines));
+    SuiteContext context;
+    std::string error;
+    EXPECT_FALSE(LoadSuiteContext(path_, context, error)) << bad.what;
+    EXPECT_EQ(error, Expand(bad.message, path_, line)) << bad.what;
+  }
+}
+
+TEST_F(SuiteContextFile, RefusesANulInEveryPathKey) {
+  for (const char* key : {"DataPath", "OccupantFile", "TermFile"}) {
+    for (const std::string& value : {std::string("DATA/SAME\\x00"), std::string("DA\0TA/", 6)}) {
+      const Loaded loaded = LoadWith(key, std::string(key) + "=" + value);
+      EXPECT_FALSE(loaded.ok) << key;
+      EXPECT_EQ(loaded.error, Expand("{file}, line {line}, key " + std::string(key) +
+                                         ": a NUL byte (\\x00) cannot be part of a path",
+                                     path_, LineOf(ValidLines(), key)))
+          << key;
+    }
+  }
+  // Elsewhere the byte 0 is a character like any other.
+  EXPECT_EQ(TitleFrom("A\\x00B"), std::string("A\0B", 3));
+}
+
+TEST_F(SuiteContextFile, TakesAFileOfUpTo1MegabyteOnly) {
+  const std::string valid = Joined(ValidLines());
+  const std::string comment_start = "#";
+  auto padded = [&](size_t size) {
+    return valid + comment_start + std::string(size - valid.size() - 2, 'x') + "\n";
+  };
+  EXPECT_TRUE(Load(padded(1 << 20)).ok);
+  const Loaded over = Load(padded((1 << 20) + 1));
+  EXPECT_FALSE(over.ok);
+  EXPECT_EQ(over.error, path_ +
+                            ": the context file is larger than 1048576 bytes (1 MB), far "
+                            "more than a suite's settings take");
+  // A 10 MB key given twice is refused by its size before any key is read.
+  const std::string key(10 << 20, 'K');
+  EXPECT_EQ(Load(valid + key + "=1\n" + key + "=1\n").error, over.error);
+}
+
+TEST_F(SuiteContextFile, RefusesWhatIsNotARegularFileWithoutWaiting) {
+  const std::string fifo = dir_.File("FIFO.CTX");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+  const std::string not_regular =
+      ": cannot read the context file: it is not a regular file (a FIFO, a device or a socket)";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {fifo, fifo + not_regular},
+      {"/dev/zero", "/dev/zero" + not_regular},
+      {"/dev/null", "/dev/null" + not_regular},
+  };
+  for (const auto& [path, message] : cases) {
+    SuiteContext context;
+    std::string error;
+    EXPECT_FALSE(LoadSuiteContext(path, context, error)) << path;
+    EXPECT_EQ(error, message);
   }
 }
 

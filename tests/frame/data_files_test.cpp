@@ -1,0 +1,214 @@
+// The program's own files against odd input: something else in a data file's place, a
+// runaway captions line, a read-only data folder, and Esc at the disk message.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "frame/error_trap.h"
+#include "frame/files.h"
+#include "frame/keys.h"
+#include "profiles/field_labels.h"
+#include "profiles/profile_file.h"
+#include "program_run.h"
+#include "support/read_only_folder.h"
+#include "support/test_program.h"
+
+namespace unitprof {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::BottomRowWith;
+using testing::ProgramRun;
+using testing::ReadFile;
+using testing::ReadOnlyFolder;
+using testing::WriteFile;
+
+const std::string kEsc(1, kEscape);
+
+std::string SevenCaptions() {
+  std::string file;
+  for (int i = 1; i <= 7; ++i) file += "Caption " + std::to_string(i) + "\r\n";
+  return file;
+}
+
+bool ShowsTheMenu(const ScreenBuffer& screen) {
+  return screen.RowText(7).find("Unit Profile Menu") != std::string::npos &&
+         screen.RowText(25) == std::string(80, ' ');
+}
+
+std::string DiskMessageRow(const std::string& text) {
+  return BottomRowWith(10, text + ", press any key to continue.");
+}
+
+// Something other than a regular file where a data file should be.
+
+struct OddFile {
+  const char* name;
+  void (*make)(const std::string& path);
+};
+const std::vector<OddFile> kOddFiles = {
+    {"FIFO", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0666), 0); }},
+    {"directory", [](const std::string& path) { fs::create_directory(path); }},
+    {"link to /dev/zero", [](const std::string& path) { fs::create_symlink("/dev/zero", path); }},
+};
+
+TEST(DataFilesOdd, AnythingButARegularFileGivesTheDataFileMessageAndTheMenu) {
+  for (const char* name : {"UPROF.DAT", "UNITDS.DAT"}) {
+    for (const OddFile& odd : kOddFiles) {
+      ProgramRun run;
+      if (std::string(name) == "UNITDS.DAT") WriteFile(run.DataFile("UPROF.DAT"), SevenCaptions());
+      odd.make(run.DataFile(name));
+      const auto type_before = fs::symlink_status(run.DataFile(name)).type();
+      EXPECT_EQ(run.Run(), "") << name << ", " << odd.name;
+      ASSERT_EQ(run.backend.paused.size(), 1u) << name << ", " << odd.name;
+      EXPECT_EQ(run.backend.paused[0].RowText(25),
+                BottomRowWith(10, " Program cannot locate data file " + run.DataFile(name) + ". "))
+          << name << ", " << odd.name;
+      ASSERT_EQ(run.backend.waits.size(), 1u) << name << ", " << odd.name;
+      EXPECT_TRUE(ShowsTheMenu(run.backend.waits[0])) << name << ", " << odd.name;
+      EXPECT_FALSE(run.console.IsOpen(3)) << name << ", " << odd.name;
+      EXPECT_FALSE(run.console.IsOpen(4)) << name << ", " << odd.name;
+      EXPECT_EQ(fs::symlink_status(run.DataFile(name)).type(), type_before)
+          << name << ", " << odd.name;
+    }
+  }
+}
+
+TEST(DataFilesOdd, ACaptionLineOf64MegabytesIsCutAndTheRestOfTheFileRead) {
+  ProgramRun run;
+  std::string captions = std::string(64 << 20, 'A') + "\r\n";
+  for (int i = 2; i <= 7; ++i) captions += "Caption " + std::to_string(i) + "\r\n";
+  WriteFile(run.DataFile("UPROF.DAT"), captions);
+  EXPECT_EQ(run.Run(), "");
+  EXPECT_EQ(run.program.FieldLabels[1], std::string(kMaxLineLength, 'A'));
+  for (int i = 2; i <= 7; ++i) {
+    EXPECT_EQ(run.program.FieldLabels[i], "Caption " + std::to_string(i));
+  }
+  ASSERT_EQ(run.backend.waits.size(), 1u);
+  EXPECT_TRUE(ShowsTheMenu(run.backend.waits[0]));
+}
+
+// Esc at the disk message gives up the failed operation and goes back to the menu; any
+// other key tries it again.
+
+struct DiskCase {
+  int error;
+  std::string text;
+};
+const std::vector<DiskCase> kDiskCases = {{70, "Disk is write protected"},
+                                          {61, "Disk is full"},
+                                          {71, "Disk is not ready"},
+                                          {72, "Disk media error"}};
+
+TEST(DataFilesDiskMessage, EscGivesUpTheFailedStepAndTheMenuComesBack) {
+  for (const DiskCase& c : kDiskCases) {
+    ProgramRun run;
+    WriteFile(run.DataFile("UPROF.DAT"), SevenCaptions());
+    // Fails for good: two attempts, then Esc.
+    run.backend.Files().InjectFault(FileOp::kRead, 1, c.error, 100);
+    run.backend.Script({"k", kEsc});
+    EXPECT_EQ(run.Run(), "") << c.text;
+    ASSERT_EQ(run.backend.waits.size(), 3u) << c.text;
+    EXPECT_EQ(run.backend.waits[0].RowText(25), DiskMessageRow(c.text)) << c.text;
+    EXPECT_EQ(run.backend.waits[1].RowText(25), DiskMessageRow(c.text)) << c.text;
+    EXPECT_TRUE(ShowsTheMenu(run.backend.waits[2])) << c.text;
+    // The captions file was let go; the rest of the start-up is skipped, as after the
+    // data-file message.
+    EXPECT_FALSE(run.console.IsOpen(3)) << c.text;
+    EXPECT_FALSE(run.console.IsOpen(4)) << c.text;
+    EXPECT_EQ(ReadFile(run.DataFile("UPROF.DAT")), SevenCaptions()) << c.text;
+    EXPECT_EQ(run.backend.PrinterJobsEnded(), 1) << c.text;  // a print run would end there
+  }
+}
+
+TEST(DataFilesDiskMessage, EscWhileTheRecordFileOpensLeavesItClosedAndTheMenuCanBeLeft) {
+  ProgramRun run;
+  WriteFile(run.DataFile("UPROF.DAT"), SevenCaptions());
+  run.backend.Files().InjectFault(FileOp::kOpen, 2, 71, 100);  // the record file's opening
+  run.backend.InstallProgram("MENU.EXE");
+  run.backend.Script({kEsc, kEsc});
+  // The second Esc is the menu's: the hand-off to the main menu.
+  EXPECT_EQ(run.Run(), "MENU.EXE");
+  ASSERT_EQ(run.backend.waits.size(), 2u);
+  EXPECT_EQ(run.backend.waits[0].RowText(25), DiskMessageRow("Disk is not ready"));
+  EXPECT_TRUE(ShowsTheMenu(run.backend.waits[1]));
+  EXPECT_FALSE(run.console.IsOpen(4));
+  EXPECT_EQ(run.program.FieldLabels[7], "Caption 7");
+}
+
+// A data folder on a read-only file system (a backup copy, a CD image).
+
+class DataFilesReadOnly : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!folder.ok()) GTEST_SKIP() << folder.why();
+    run.context.DataPath = folder.path() + "/";
+  }
+  void MakeReadOnly() { ASSERT_TRUE(folder.MakeReadOnly()) << folder.why(); }
+
+  ReadOnlyFolder folder;
+  ProgramRun run;
+  const std::string records = std::string(261, '1') + std::string(261, '2');
+};
+
+TEST_F(DataFilesReadOnly, StartsWithTheRecordFileOpenForReading) {
+  WriteFile(run.DataFile("UPROF.DAT"), SevenCaptions());
+  WriteFile(run.DataFile("UNITDS.DAT"), records);
+  MakeReadOnly();
+  EXPECT_EQ(run.Run(), "");
+  ASSERT_EQ(run.backend.waits.size(), 1u);
+  EXPECT_TRUE(ShowsTheMenu(run.backend.waits[0]));
+  EXPECT_TRUE(run.backend.paused.empty());
+  EXPECT_EQ(run.program.FieldLabels[1], "Caption 1");
+  EXPECT_TRUE(run.console.IsOpen(4));
+}
+
+TEST_F(DataFilesReadOnly, RecordsReadAndASaveShowsTheDiskMessageUntilEsc) {
+  WriteFile(run.DataFile("UPROF.DAT"), SevenCaptions());
+  WriteFile(run.DataFile("UNITDS.DAT"), records);
+  MakeReadOnly();
+  ErrorTrap trap(run.program);
+  run.console.InstallErrorHandler(&trap);
+  OpenProfileFile(run.program);
+  EXPECT_EQ(run.console.FileLength(4), 522);
+  std::string record;
+  run.console.GetRecord(4, 2, record);
+  EXPECT_EQ(record, std::string(261, '2'));
+
+  // A key tries the write again, which is refused again; Esc gives it up.
+  run.backend.Script({"k", kEsc});
+  EXPECT_THROW(run.console.PutRecord(4, 1, std::string(261, 'W')), BackToMenu);
+  ASSERT_EQ(run.backend.waits.size(), 2u);
+  for (const ScreenBuffer& shown : run.backend.waits) {
+    EXPECT_EQ(shown.RowText(25), DiskMessageRow("Disk is write protected"));
+  }
+  EXPECT_EQ(ReadFile(run.DataFile("UNITDS.DAT")), records);
+  EXPECT_TRUE(run.console.IsOpen(4));  // the reading goes on after the menu
+
+  // Saving the captions meets the same message.
+  run.backend.Script({kEsc});
+  EXPECT_THROW(SaveFieldLabels(run.program), BackToMenu);
+  EXPECT_EQ(run.backend.waits.back().RowText(25), DiskMessageRow("Disk is write protected"));
+  EXPECT_EQ(ReadFile(run.DataFile("UPROF.DAT")), SevenCaptions());
+  run.console.InstallErrorHandler(nullptr);
+}
+
+TEST_F(DataFilesReadOnly, AMissingRecordFileThatCannotBeCreatedIsNoDeadEnd) {
+  WriteFile(run.DataFile("UPROF.DAT"), SevenCaptions());
+  MakeReadOnly();
+  run.backend.InstallProgram("MENU.EXE");
+  run.backend.Script({"k", kEsc, kEsc});
+  EXPECT_EQ(run.Run(), "MENU.EXE");
+  ASSERT_EQ(run.backend.waits.size(), 3u);
+  EXPECT_EQ(run.backend.waits[0].RowText(25), DiskMessageRow("Disk is write protected"));
+  EXPECT_EQ(run.backend.waits[1].RowText(25), DiskMessageRow("Disk is write protected"));
+  EXPECT_TRUE(ShowsTheMenu(run.backend.waits[2]));
+  EXPECT_FALSE(run.console.IsOpen(4));
+  EXPECT_FALSE(fs::exists(run.DataFile("UNITDS.DAT")));
+}
+
+}  // namespace
+}  // namespace unitprof
