@@ -90,8 +90,9 @@ TEST(ProfileMenu, ItsKeysActAtOnceAndTheMenuReopensOnTheItemChosen) {
     std::string key;
     std::string screen;  // what the chosen screen shows on row 12
   };
+  // Choice 1, the review screen, and the menu it comes back to on item 1: the review
+  // screen's tests.
   const std::vector<Case> cases = {
-      {"1", "Review or change a Unit Profile: not available yet. Press any key."},
       {"2", "Print the Unit Reports: not available yet. Press any key."},
       {"3", "Set up the initial fields: not available yet. Press any key."},
   };
