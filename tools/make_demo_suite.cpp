@@ -10,8 +10,8 @@ int main(int argc, char** argv) {
     std::fputs(
         "Usage: make_demo_suite FOLDER\n"
         "Writes a demo suite into FOLDER (created when missing): the suite context file,\n"
-        "the tenant and lease files and an empty DATA/ folder. A folder that already\n"
-        "holds a suite is not written over.\n",
+        "the tenant and lease files and a DATA/ folder with profiles of some units.\n"
+        "A folder that already holds a suite is not written over.\n",
         argc == 2 && std::strcmp(argv[1], "--help") == 0 ? stdout : stderr);
     return argc == 2 && std::strcmp(argv[1], "--help") == 0 ? 0 : 2;
   }

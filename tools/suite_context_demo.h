@@ -12,8 +12,8 @@ inline constexpr char kDemoTermFile[] = "LEASES.DAT";
 inline constexpr char kDemoDataFolder[] = "DATA";
 
 // Writes a fresh demo suite into `folder` (created when missing): the context file, the
-// occupant and term files and an empty data folder, without the program's own data files,
-// which its first start creates. A folder that already holds a suite is left as it is and
+// occupant and term files and the data folder with profiles for about a third of the units
+// (UNITDS.DAT). A folder that already holds a suite is left as it is and
 // the call fails. On failure returns false and sets `error`.
 bool WriteDemoSuite(const std::string& folder, std::string& error);
 

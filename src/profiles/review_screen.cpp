@@ -101,8 +101,8 @@ void DrawAssignment(Program& program, int r) {
   console.Clear();
   menu.TitleBg = context.ColorTitle;
   menu.TitleFg = context.ColorText;
-  menu.MenuTitle = "Review or change the profile for " + context.UnitNoun + " " +
-                   context.UnitNumbers[r];
+  menu.MenuTitle =
+      "Review or change the profile for " + context.UnitNoun + " " + context.UnitNumbers[r];
   menu.ItemCount = 15;
   menu.BoxTop = 3;
   menu.BoxWidth = 74;
@@ -144,9 +144,9 @@ void DrawAssignment(Program& program, int r) {
   console.WriteLine(context.TermNoun + " end date: " + end);
 }
 
-// Line 3323: the help lines, the captions with their dashes (21 characters ending in column 24) and the
-// fields as loaded. A caption longer than 20 characters, which only a captions file edited
-// by hand can hold, is cut to 20 so that it does not run under its field.
+// Line 3323: the help lines, the captions with their dashes (21 characters ending in column 24) and
+// the fields as loaded. A caption longer than 20 characters, which only a captions file edited by
+// hand can hold, is cut to 20 so that it does not run under its field.
 void DrawFields(Program& program, const ProfileRecord& profile) {
   Console& console = program.console;
   const SuiteContext& context = program.context;

@@ -63,7 +63,8 @@ ExpectedScreen ReviewScreenWith(const std::string& title, const std::vector<std:
 
 std::vector<std::string> TaggedFields(const std::string& tag) {
   std::vector<std::string> fields;
-  for (int i = 1; i <= 7; ++i) fields.push_back(Padded(tag + " " + std::to_string(i), i <= 5 ? 30 : 50));
+  for (int i = 1; i <= 7; ++i)
+    fields.push_back(Padded(tag + " " + std::to_string(i), i <= 5 ? 30 : 50));
   return fields;
 }
 
@@ -104,7 +105,7 @@ TEST(ReviewScreen, ShowsTheAssignedTenantHisPhoneAndBothDatesInTheirColumns) {
   EXPECT_EQ(TextAt(shown, 7, 58, 10), "03-31-1997");
 
   const SuiteContext& c = suite.context;
-  EXPECT_TRUE(ColorsAre(shown, 3, 2, 76, c.ColorFrame, 0) == false);  // the title has its own
+  EXPECT_TRUE(ColorsAre(shown, 3, 2, 76, c.ColorFrame, 0) == false);    // the title has its own
   EXPECT_TRUE(ColorsAre(shown, 3, 18, 44, c.ColorText, c.ColorTitle));  // " title "
   EXPECT_TRUE(ColorsAre(shown, 3, 2, 16, c.ColorFrame, 0));
   EXPECT_TRUE(ColorsAre(shown, 19, 2, 76, c.ColorFrame, 0));
@@ -187,7 +188,10 @@ TEST(ReviewScreen, ThePromptEndsInColumn46AndARefusalStandsOnRow12) {
     // The next key erases the message and is taken as input, as a capital.
     const ScreenBuffer& after = waits[5];
     EXPECT_EQ(after.RowText(12), std::string(80, ' ')) << c.noun;
-    EXPECT_EQ(TextAt(after, 10, 47, 9), "\xDD" "A      \xDE") << c.noun;
+    EXPECT_EQ(TextAt(after, 10, 47, 9),
+              "\xDD"
+              "A      \xDE")
+        << c.noun;
   }
 }
 
@@ -230,16 +234,16 @@ TEST(ReviewScreen, FindsTheUnitItsTypedNumberNames) {
     if (c.title.empty()) {
       EXPECT_NE(shown.RowText(12).find("is not a valid Unit!!"), std::string::npos) << c.keys[0];
     } else {
-      EXPECT_NE(shown.RowText(3).find(" " + c.title + " "), std::string::npos)
-          << c.title << "\n" << shown.TextDump();
+      EXPECT_NE(shown.RowText(3).find(" " + c.title + " "), std::string::npos) << c.title << "\n"
+                                                                               << shown.TextDump();
     }
   }
 }
 
 TEST(ReviewScreen, ATitleOfOddLengthWidensTheFrameToColumn78) {
   Opened opened({"G", "A", "R", "A", "G", "E", "1"});
-  ExpectedScreen frame =
-      ReviewScreenWith("Review or change the profile for Unit GARAGE1", std::vector<std::string>(7, ""));
+  ExpectedScreen frame = ReviewScreenWith("Review or change the profile for Unit GARAGE1",
+                                          std::vector<std::string>(7, ""));
   const std::string expected = frame.Dump();
   const ScreenBuffer& shown = opened.Screen();
   EXPECT_EQ(shown.RowText(3), expected.substr(2 * 81, 80));
@@ -314,7 +318,8 @@ TEST(ReviewScreen, AFieldFilledUpMovesOnToTheNext) {
   for (const Case& c : cases) {
     std::vector<std::string> keys = {"A", "1", "0", "2", kEnterKey};
     keys.insert(keys.end(), c.before.begin(), c.before.end());
-    for (int i = 0; i < c.width; ++i) keys.push_back(std::string(1, static_cast<char>('a' + i % 26)));
+    for (int i = 0; i < c.width; ++i)
+      keys.push_back(std::string(1, static_cast<char>('a' + i % 26)));
     Opened opened(keys);
     EXPECT_EQ(EditedField(opened.Screen()), c.next) << c.width;
     // One character short of the width stays in the field.

@@ -8,11 +8,11 @@
 
 #include "frame/keys.h"
 #include "frame/program.h"
+#include "frame/program_run.h"
 #include "frame/startup.h"
 #include "frame/suite_context.h"
 #include "profiles/profile_record.h"
 #include "support/test_program.h"
-#include "frame/program_run.h"
 
 namespace unitprof::testing {
 
@@ -26,9 +26,14 @@ inline const std::string kHomeKey = ExtendedKey(kScanHome);
 inline const std::string kShiftTab = ExtendedKey(kScanShiftTab);
 inline const std::string kCtrlEnd = ExtendedKey(kScanCtrlEnd);
 
-inline const std::vector<std::string> kCaptions = {
-    "",          "Keys issued",   "Parking bay",  "Pets",
-    "Emergency contact", "Meter numbers", "Access notes", "Maintenance notes"};
+inline const std::vector<std::string> kCaptions = {"",
+                                                   "Keys issued",
+                                                   "Parking bay",
+                                                   "Pets",
+                                                   "Emergency contact",
+                                                   "Meter numbers",
+                                                   "Access notes",
+                                                   "Maintenance notes"};
 
 // One unit of the suite and who holds it; an empty name leaves it unassigned.
 struct SuiteUnit {
