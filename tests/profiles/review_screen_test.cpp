@@ -155,6 +155,27 @@ TEST(ReviewScreen, ASevenDigitPhoneAndUnsetDatesShowAsTheirBlanks) {
   EXPECT_EQ(TextAt(shown, 7, 42, 28), Padded("Lease end date:", 28));
 }
 
+TEST(ReviewScreen, ThePhoneFieldShowsInItsThirteenCharacterLayout) {
+  struct Case {
+    std::string field;  // the occupant record's 10 places
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {"1234567890", "Phone number: (123)456-7890"},
+      {"   5553030", "Phone number: (   )555-3030"},
+      {"5553030   ", "Phone number: (555)303-0   "},
+      {"          ", "Phone number: (   )   -    "},
+  };
+  for (const Case& c : cases) {
+    std::vector<SuiteUnit> units = {kSuiteUnits[0]};
+    units[0].phone = c.field;
+    ReviewSuite suite(units);
+    suite.backend.Script({"1", "A", "1", "0", "1", kEnterKey});
+    suite.Run();
+    EXPECT_EQ(TextAt(suite.LastScreen(), 10, 4, 28), c.shown + " ") << c.field;
+  }
+}
+
 TEST(ReviewScreen, ThePromptEndsInColumn46AndARefusalStandsOnRow12) {
   struct Case {
     std::string noun;
