@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/files.h"
 #include "frame/headless_backend.h"
 #include "profiles/review_suite.h"
 
@@ -427,6 +428,20 @@ TEST(ReviewScreen, EscInTheEditLoopLeavesTheFileAsItWas) {
   empty.backend.Script({"1", "B", "2", "0", "1", kEnterKey, "x", kEscKey});
   empty.Run();
   EXPECT_EQ(empty.Profiles(), "");
+}
+
+TEST(ReviewScreen, WithTheRecordFileNotOpenedTheFirstLookUpTakesTheFatalPath) {
+  ReviewSuite suite;
+  // The start-up's second opening, UNITDS.DAT after UPROF.DAT, fails: the data-file message
+  // and the menu, with channel 4 closed.
+  suite.backend.Files().InjectFault(FileOp::kOpen, 2, kPathFileAccess);
+  suite.backend.Script({"1", "A", "1", "0", "1", kEnterKey, "k"});
+  suite.Run();
+  ASSERT_GE(suite.backend.waits.size(), 2u);
+  const ScreenBuffer& fatal = suite.backend.waits[suite.backend.waits.size() - 2];
+  EXPECT_EQ(fatal.RowText(25).substr(0, 58),
+            "System error  52  in line  3200  Press any key to restart.");
+  EXPECT_EQ(suite.Profiles(), "");
 }
 
 TEST(ReviewScreen, ACaptionTooLongForItsPlaceIsCutBeforeTheField) {
