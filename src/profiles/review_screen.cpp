@@ -2,7 +2,6 @@
 // fields and their edit loop.
 #include "profiles/review_screen.h"
 
-#include <algorithm>
 #include <string>
 
 #include "frame/keys.h"
