@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -430,18 +431,36 @@ TEST(ReviewScreen, EscInTheEditLoopLeavesTheFileAsItWas) {
   EXPECT_EQ(empty.Profiles(), "");
 }
 
-TEST(ReviewScreen, WithTheRecordFileNotOpenedTheFirstLookUpTakesTheFatalPath) {
-  ReviewSuite suite;
-  // The start-up's second opening, UNITDS.DAT after UPROF.DAT, fails: the data-file message
-  // and the menu, with channel 4 closed.
-  suite.backend.Files().InjectFault(FileOp::kOpen, 2, kPathFileAccess);
-  suite.backend.Script({"1", "A", "1", "0", "1", kEnterKey, "k"});
-  suite.Run();
-  ASSERT_GE(suite.backend.waits.size(), 2u);
-  const ScreenBuffer& fatal = suite.backend.waits[suite.backend.waits.size() - 2];
-  EXPECT_EQ(fatal.RowText(25).substr(0, 58),
-            "System error  52  in line  3200  Press any key to restart.");
-  EXPECT_EQ(suite.Profiles(), "");
+TEST(ReviewScreen, AnUnexpectedErrorNamesTheLineOfItsStep) {
+  struct Case {
+    const char* what;
+    std::function<void(ReviewSuite&)> break_it;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      // The start-up's second opening (UNITDS.DAT after UPROF.DAT) fails: the data-file
+      // message and the menu, with channel 4 closed; the look-up then finds it closed.
+      {"record file not opened",
+       [](ReviewSuite& s) { s.backend.Files().InjectFault(FileOp::kOpen, 2, kPathFileAccess); },
+       "System error  52  in line  3200  Press any key to restart."},
+      {"occupant file not open", [](ReviewSuite& s) { s.console.Release(1); },
+       "System error  52  in line  3310  Press any key to restart."},
+      {"record write refused",
+       [](ReviewSuite& s) { s.backend.Files().InjectFault(FileOp::kWrite, 1, 57); },
+       "System error  57  in line  3330  Press any key to restart."},
+  };
+  for (const Case& c : cases) {
+    ReviewSuite suite;
+    c.break_it(suite);
+    suite.backend.Script({"1", "A", "1", "0", "1", kEnterKey, kF10, "k"});
+    suite.Run();
+    bool shown = false;
+    for (const ScreenBuffer& wait : suite.backend.waits) {
+      shown = shown || wait.RowText(25).substr(0, c.message.size()) == c.message;
+    }
+    EXPECT_TRUE(shown) << c.what << "\n" << suite.LastScreen().TextDump();
+    EXPECT_EQ(suite.Profiles(), "") << c.what;
+  }
 }
 
 TEST(ReviewScreen, ACaptionTooLongForItsPlaceIsCutBeforeTheField) {
