@@ -12,7 +12,8 @@ int main(int argc, char** argv) {
         "Usage: make_demo_suite FOLDER\n"
         "Writes a demo suite into FOLDER (created when missing): the suite context file,\n"
         "the tenant and lease files and a DATA/ folder with the profile captions\n"
-        "(UPROF.DAT). A folder that already holds a suite is not written over.\n",
+        "(UPROF.DAT) and profiles of some units (UNITDS.DAT). A folder that already holds\n"
+        "a suite is not written over.\n",
         argc == 2 && std::strcmp(argv[1], "--help") == 0 ? stdout : stderr);
     return argc == 2 && std::strcmp(argv[1], "--help") == 0 ? 0 : 2;
   }

@@ -2,10 +2,14 @@
 // the captions a lettings office gives the profile fields.
 #include "suite_context_demo.h"
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <string_view>
 #include <vector>
+
+#include "profiles/profile_file.h"
+#include "profiles/profile_record.h"
 
 namespace unitprof {
 namespace {
@@ -170,6 +174,72 @@ const std::vector<std::string_view> kDemoCaptions = {
     "Access notes", "Maintenance notes",
 };
 
+// The profiles of about a third of the units, under the captions the estate office uses:
+// keys issued, parking bay, pets, emergency contact, meter numbers (30 places each), access
+// notes and maintenance notes (50 places each).
+struct DemoProfile {
+  std::string_view id;
+  std::array<std::string_view, kProfileFieldCount> fields;
+};
+
+const std::vector<DemoProfile> kProfiles = {
+    {"A101",
+     {"2 front door, 1 mailbox", "Bay 14 (covered)", "1 cat (Miso)", "Ada Okafor (555)014-3922",
+      "E 40117823 / G 99120045", "Key safe by the rear door, code from the office",
+      "Boiler serviced 02-1996; bathroom tap drips"}},
+    {"A102",
+     {"2 front door", "Bay 15", "None", "Nils Lindqvist (555)017-0001", "E 40117824 / G 99120046",
+      "Intercom buzzer 2 does not ring; knock", "Repainted 09-1994"}},
+    {"A103",
+     {"All keys with the office", "", "", "", "E 40117825 / G 99120047",
+      "Empty: viewings by appointment only", "Carpets to be replaced before the next let"}},
+    {"A105",
+     {"1 front door", "None", "2 budgies", "Ken Nakamura (555)123-0099", "E 40117827",
+      "Ground floor, wheelchair ramp at the side door", ""}},
+    {"A203",
+     {"3 front door, 2 garden gate", "Bays 20 and 21", "Dog (Labrador, Bruno)",
+      "Tunde Adeyemi (555)013-9800", "E 40117840 / G 99120062",
+      "Garden gate padlock: spare key in the office", "Fence panel loose at the back, reported"}},
+    {"A206",
+     {"1 front door", "Bay 3", "None", "Luc Dubois (555)998-0010", "E 40117843 / G 99120065", "",
+      "Window catch in the bedroom replaced 07-1995"}},
+    {"B103",
+     {"2 front door, 1 bike store", "Bike store only", "None", "Priya Singh (555)016-2700",
+      "E 40117903 / G 99120103", "Bike store code changes every quarter",
+      "Extractor fan in the kitchen noisy"}},
+    {"B204",
+     {"4 shop door, 1 shutter", "Loading bay, 7 to 10 am", "None", "Manager (555)019-6970",
+      "E 40117915 (3-phase)", "Shutter opens from inside only; alarm code: staff",
+      "Grease trap emptied monthly by contractor"}},
+    {"SHOP2",
+     {"2 front, 1 cellar", "None", "Pub cat (Admiral)", "Landlord (555)020-2021",
+      "E 40118002 / G 99120201", "Cellar hatch on Quay Parade: deliveries Tue, Fri",
+      "Cellar pump checked 01-1996; next check 07-1996"}},
+    {"GARAGE2",
+     {"1 up-and-over door", "Garage itself", "", "", "E 40118110 (shared)",
+      "Vacant; door sticks in wet weather", "Roof felt patched 11-1995"}},
+    {"PH-A",
+     {"2 front door, 1 roof terrace", "Bays 1 and 2", "None", "Henry Whitford (555)099-9002",
+      "E 40118201 / G 99120301", "Roof terrace door: spare key with the concierge",
+      "Lift service contract renewed 06-1995"}},
+};
+
+// UNITDS.DAT: each profile at its unit's record; the records in between are zero bytes, as
+// the program leaves the records a write past the end skips, and read as blank profiles.
+std::string DemoProfilesFile() {
+  std::string bytes;
+  for (const DemoProfile& profile : kProfiles) {
+    size_t n = 0;
+    while (kUnits[n].id != profile.id) ++n;
+    ProfileRecord record = BlankProfile(std::string(profile.id));
+    for (int i = 1; i <= kProfileFieldCount; ++i) record.Field(i) = profile.fields[i - 1];
+    const size_t offset = n * kProfileRecordLength;
+    if (bytes.size() < offset + kProfileRecordLength) bytes.resize(offset + kProfileRecordLength);
+    bytes.replace(offset, kProfileRecordLength, EncodeProfile(record));
+  }
+  return bytes;
+}
+
 bool WriteBytes(const std::filesystem::path& path, const std::string& bytes, std::string& error) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << bytes;
@@ -215,6 +285,7 @@ bool WriteDemoSuite(const std::string& folder, std::string& error) {
   return WriteBytes(root / kDemoOccupantFile, occupants, error) &&
          WriteBytes(root / kDemoTermFile, terms, error) &&
          WriteDemoCaptions(root / kDemoDataFolder, error) &&
+         WriteBytes(root / kDemoDataFolder / kProfileFileName, DemoProfilesFile(), error) &&
          WriteBytes(root / kDemoContextFile, ContextText(), error);
 }
 

@@ -13,9 +13,9 @@ inline constexpr char kDemoTermFile[] = "LEASES.DAT";
 inline constexpr char kDemoDataFolder[] = "DATA";
 
 // Writes a fresh demo suite into `folder` (created when missing): the context file, the
-// occupant and term files and the data folder with the captions file UPROF.DAT in it; the
-// program's first start creates the record file. A folder that already holds a suite is
-// left as it is and the call fails. On failure returns false and sets `error`.
+// occupant and term files and the data folder with the captions file UPROF.DAT and
+// profiles for about a third of the units (UNITDS.DAT). A folder that already holds a suite
+// is left as it is and the call fails. On failure returns false and sets `error`.
 bool WriteDemoSuite(const std::string& folder, std::string& error);
 
 }  // namespace unitprof

@@ -7,6 +7,7 @@
 #include "frame/line_numbers.h"
 #include "profiles/field_labels.h"
 #include "profiles/profile_file.h"
+#include "profiles/review_screen.h"
 
 namespace unitprof {
 namespace {
@@ -64,7 +65,7 @@ void WriteTitleLine(Console& console, int row, const std::string& title) {
   console.WriteLine(title);
 }
 
-// Until the review screen and the report are built: one line, back on a key.
+// Until the report is built: one line, back on a key.
 void PlaceholderScreen(Console& console, int line, const std::string& title) {
   console.SetLine(line);
   console.Clear();
@@ -112,8 +113,7 @@ void ProfileMenu(Program& program) {
   console.SetColor(7, 0);
   switch (program.MenuChoice) {
     case 1:
-      PlaceholderScreen(console, lines::kReviewOpening,
-                        "Review or change a " + context.UnitNoun + " Profile");
+      ReviewScreen(program);
       break;
     case 2:
       PlaceholderScreen(console, lines::kSelectionDrawing,

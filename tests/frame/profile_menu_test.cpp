@@ -92,8 +92,9 @@ TEST(ProfileMenu, ItsKeysActAtOnceAndTheMenuReopensOnTheItemChosen) {
     std::string screen;  // this text
     std::string leave;   // the key that leaves it
   };
+  // Choice 1, the review screen, and the menu it comes back to on item 1: the review
+  // screen's tests.
   const std::vector<Case> cases = {
-      {"1", 12, 1, "Review or change a Unit Profile: not available yet. Press any key.", "x"},
       {"2", 12, 1, "Print the Unit Reports: not available yet. Press any key.", "x"},
       {"3", 4, 20, "Current field name      Change to field name", kEsc},
   };

@@ -205,6 +205,8 @@ TEST(StartRefusals, EachGivesItsMessageAndStatus2AtOnce) {
     }
     const std::string captions = (suite / kDemoDataFolder / "UPROF.DAT").string();
     const std::string captions_before = ReadFile(captions);
+    const std::string records = (suite / kDemoDataFolder / "UNITDS.DAT").string();
+    const std::string records_before = ReadFile(records);
     const std::string context = c.prepare(suite);
     const std::string context_before =
         fs::is_regular_file(context) ? ReadFile(context) : std::string();
@@ -217,9 +219,9 @@ TEST(StartRefusals, EachGivesItsMessageAndStatus2AtOnce) {
     for (char control : {'\x1b', '\x07', '\x9b'}) {
       EXPECT_EQ(ended.stderr_text.find(control), std::string::npos) << c.what;
     }
-    // Nothing was touched: no data file made or changed, the context and odd files as they were.
+    // Nothing was touched: the data files, the context and odd files as they were.
     EXPECT_EQ(ReadFile(captions), captions_before) << c.what;
-    EXPECT_FALSE(fs::exists(suite / kDemoDataFolder / "UNITDS.DAT")) << c.what;
+    EXPECT_EQ(ReadFile(records), records_before) << c.what;
     if (fs::is_regular_file(context)) {
       EXPECT_EQ(ReadFile(context), context_before) << c.what;
     }

@@ -1,4 +1,5 @@
-// The demo suite's files: a context that loads, records that parse with it, readable colours.
+// The demo suite's files: a context that loads, records that parse with it, readable colours,
+// profiles in the record layout.
 #include "suite_context_demo.h"
 
 #include <gtest/gtest.h>
@@ -11,12 +12,14 @@
 #include "frame/program.h"
 #include "frame/suite_context.h"
 #include "profiles/field_labels.h"
+#include "profiles/profile_file.h"
 #include "support/test_program.h"
 
 namespace unitprof {
 namespace {
 
 using testing::TempDir;
+using testing::TestProgram;
 
 class DemoSuite : public ::testing::Test {
  protected:
@@ -164,9 +167,47 @@ TEST_F(DemoSuite, GivesTheFieldsTheCaptionsOfALettingsOffice) {
   for (int i = 1; i <= 7; ++i) EXPECT_EQ(program.FieldLabels[i], captions[i - 1]) << i;
 }
 
-TEST_F(DemoSuite, LeavesTheRecordFileToTheProgramsFirstStart) {
-  EXPECT_TRUE(std::filesystem::is_directory(File(kDemoDataFolder)));
-  EXPECT_FALSE(std::filesystem::exists(File("DATA/UNITDS.DAT")));
+TEST_F(DemoSuite, HoldsProfilesForAboutAThirdOfTheUnitsInTheRecordLayout) {
+  const std::string bytes = testing::ReadFile(File("DATA/UNITDS.DAT"));
+  ASSERT_EQ(bytes.size() % 261, 0u);
+  ASSERT_LE(bytes.size(), 261u * context.UnitCount);
+  // Read as the review screen and the report read them.
+  TestProgram test;
+  test.context.DataPath = File(kDemoDataFolder) + "/";
+  test.context.UnitCount = context.UnitCount;
+  test.context.UnitNumbers = context.UnitNumbers;
+  OpenProfileFile(test.program);
+  int valid = 0, unassigned_with_profile = 0, long_notes = 0;
+  OpenSuiteChannels(console_, context);
+  for (int n = 1; n <= context.UnitCount; ++n) {
+    if (!IsProfilePresent(test.program, n)) continue;
+    const ProfileRecord record = ReadProfile(test.program, n);
+    if (!IsValidProfile(record, context.UnitNumbers[n])) {
+      // A unit without a profile: zero bytes, which never pass for a record.
+      EXPECT_EQ(testing::ReadFile(File("DATA/UNITDS.DAT")).substr((n - 1) * 261, 261),
+                std::string(261, '\0'))
+          << n;
+      continue;
+    }
+    ++valid;
+    int filled = 0;
+    for (int i = 1; i <= 7; ++i) {
+      const std::string& field = record.Field(i);
+      ASSERT_EQ(field.size(), i <= 5 ? 30u : 50u);
+      EXPECT_EQ(field.back(), ' ') << n << " field " << i << " is cut: " << field;
+      for (unsigned char c : field) EXPECT_TRUE(c >= 32 && c <= 126) << n;
+      filled += field != std::string(field.size(), ' ');
+      long_notes += i >= 6 && field.find_last_not_of(' ') >= 30;
+    }
+    EXPECT_GE(filled, 4) << n;
+    ReadOccupantRecord(console_, context, n);
+    unassigned_with_profile += context.OccupantFields[1] == std::string(15, ' ');
+  }
+  EXPECT_GE(valid, 8);
+  EXPECT_LE(valid, 12);
+  EXPECT_GE(unassigned_with_profile, 1);  // a vacant unit keeps its notes too
+  EXPECT_GE(long_notes, 5);               // the notes use their 50 places
+  EXPECT_TRUE(IsValidProfile(ReadProfile(test.program, 1), "A101"));
 }
 
 TEST_F(DemoSuite, NeverWritesOverAnEarlierDemo) {

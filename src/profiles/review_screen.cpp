@@ -1,0 +1,220 @@
+// The review screen: number entry, search, the framed assignment block, the seven captioned
+// fields and their edit loop.
+#include "profiles/review_screen.h"
+
+#include <string>
+
+#include "frame/keys.h"
+#include "frame/line_numbers.h"
+#include "frame/messages.h"
+#include "frame/profile_menu.h"
+#include "profiles/format_phone.h"
+#include "profiles/profile_file.h"
+#include "screen/packed_date.h"
+#include "screen/salutation.h"
+
+namespace unitprof {
+namespace {
+
+const std::string kEscapeKey(1, kEscape);
+// Exit keys of the edit loop in the field editor's key coding: F10 ("D") and Esc.
+const std::string kEditExitKeys = std::string("D") + static_cast<char>(kEscape);
+
+// Field `i` of the occupant record last read; "" when the suite's layout has no such field.
+const std::string& OccupantField(const SuiteContext& context, int i) {
+  static const std::string kNone;
+  return i < static_cast<int>(context.OccupantFields.size()) ? context.OccupantFields[i] : kNone;
+}
+
+// Lines 3190 and 3200: asks for a unit's number until one in the suite's list is typed.
+// Returns its position r, or 0 when the user pressed Esc.
+int EnterUnitNumber(Program& program) {
+  Console& console = program.console;
+  const SuiteContext& context = program.context;
+  EditParams& edit = program.edit;
+
+  console.SetLine(lines::kReviewOpening);
+  edit.NavigationKeys = 0;
+  edit.ExitKeys = kEscapeKey;
+  edit.AutoExit = 1;
+  edit.AllowChars.clear();
+  edit.RejectChars.clear();
+  edit.Justify = 3;
+  edit.FieldStyle = 1;
+  program.menu.BoxLeft = 2;
+  std::string entered_number;
+  console.Clear();
+  EscHintLine(program);
+  // The prompt ends in column 46 whatever the noun's length.
+  console.SetColor(context.ColorLabel, 0);
+  console.MoveCursor(10, 33 - static_cast<int>(context.UnitNoun.size()));
+  console.Write("Enter " + context.UnitNoun + " number:");
+
+  console.SetLine(lines::kReviewNumberEntry);
+  for (;;) {
+    edit.FieldText = entered_number;
+    edit.Row = 10;
+    edit.Column = 48;
+    edit.Width = 7;
+    edit.UpperCase = 1;
+    RunFieldEditor(program);
+    entered_number = edit.FieldText;
+    if (edit.EndKey == kEscapeKey) return 0;
+    if (entered_number.empty()) {
+      ErrorTone(program);
+      continue;
+    }
+    // The search runs to the end: of an identifier listed twice, the later entry wins.
+    int found = 0;
+    for (int i = 1; i <= context.UnitCount; ++i) {
+      if (context.UnitNumbers[i] == entered_number) found = i;
+    }
+    if (found != 0) return found;
+    edit.MessagePending = 2;
+    NotValidMessage(program, entered_number);
+    entered_number.clear();
+  }
+}
+
+// Lines 3200 and 3300: the profile of unit r as stored, or a blank one when its record is
+// absent or belongs to another unit.
+ProfileRecord LoadWorkingProfile(Program& program, int r) {
+  Console& console = program.console;
+  const std::string& identifier = program.context.UnitNumbers[r];
+  if (IsProfilePresent(program, r)) {
+    ProfileRecord record = ReadProfile(program, r);
+    if (IsValidProfile(record, identifier)) return record;
+  }
+  console.SetLine(lines::kReviewBlankProfile);
+  return BlankProfile(identifier);
+}
+
+// Line 3310: the frame, who is assigned to unit r, and the term's dates. Written in the
+// frame's colour, which the menu selector leaves in force.
+void DrawAssignment(Program& program, int r) {
+  Console& console = program.console;
+  SuiteContext& context = program.context;
+  MenuParams& menu = program.menu;
+
+  console.SetLine(lines::kReviewFrame);
+  console.Clear();
+  menu.TitleBg = context.ColorTitle;
+  menu.TitleFg = context.ColorText;
+  menu.MenuTitle =
+      "Review or change the profile for " + context.UnitNoun + " " + context.UnitNumbers[r];
+  menu.ItemCount = 15;
+  menu.BoxTop = 3;
+  menu.BoxWidth = 74;
+  menu.HeaderRows = 0;
+  menu.Mode = "13";
+  RunMenuSelector(program);
+
+  ReadOccupantRecord(console, context, r);
+  std::string title_text, initials_text, salutation_text;
+  {
+    LineScope line(console, lines::kBuildSalutation);
+    BuildSalutation(title_text, initials_text, salutation_text, OccupantField(context, 2));
+  }
+  console.MoveCursor(4, 4);
+  if (OccupantField(context, 1) == std::string(15, ' ')) {
+    console.WriteLine("No " + context.OccupantNoun + " is assigned to this " + context.UnitNoun +
+                      ".");
+    return;
+  }
+  console.WriteLine("Currently assigned to:");
+  console.MoveCursor(6, 4);
+  console.WriteLine(salutation_text + OccupantField(context, 1));
+  for (int row = 7; row <= 9; ++row) {
+    console.MoveCursor(row, 4);
+    console.WriteLine(OccupantField(context, row - 4));
+  }
+  console.MoveCursor(10, 4);
+  console.WriteLine("Phone number: " + FormatPhone(OccupantField(context, 7)));
+
+  // Both colons stand in column 51 + the length of TermNoun.
+  ReadTermRecord(console, context, r);
+  std::string start = context.TermStart;
+  std::string end = context.TermEnd;
+  UnpackDate(start);
+  UnpackDate(end);
+  console.MoveCursor(6, 40);
+  console.WriteLine(context.TermNoun + " start date: " + start);
+  console.MoveCursor(7, 42);
+  console.WriteLine(context.TermNoun + " end date: " + end);
+}
+
+// Line 3323: the help lines, the captions with their dashes (21 characters ending in column 24) and
+// the fields as loaded. A caption longer than 20 characters, which only a captions file edited by
+// hand can hold, is cut to 20 so that it does not run under its field.
+void DrawFields(Program& program, const ProfileRecord& profile) {
+  Console& console = program.console;
+  const SuiteContext& context = program.context;
+  const int left = program.menu.BoxLeft;
+
+  console.SetLine(lines::kReviewFields);
+  EditParams& edit = program.edit;
+  edit.ExitKeys = kEditExitKeys;
+  edit.NavigationKeys = 1;
+  HelpLines(program);
+  console.SetColor(context.ColorLabel, 0);
+  for (int i = 1; i <= kProfileFieldCount; ++i) {
+    const std::string caption = program.FieldLabels[i].substr(0, 20);
+    console.MoveCursor(i + 11, left + 2);
+    console.Write(caption + " " + std::string(20 - caption.size(), '-'));
+  }
+  console.SetColor(context.ColorText, 0);
+  for (int i = 1; i <= kProfileFieldCount; ++i) {
+    console.MoveCursor(i + 11, left + 24);
+    console.Write(profile.Field(i));
+  }
+}
+
+// Line 3330: edits the fields one after another until F10 (the profile is written as record
+// r) or Esc (nothing is written).
+void EditProfile(Program& program, int r, ProfileRecord& profile) {
+  Console& console = program.console;
+  EditParams& edit = program.edit;
+
+  console.SetLine(lines::kReviewEditLoop);
+  int field = 1;
+  for (;;) {
+    if (field < 1) field = kProfileFieldCount;
+    if (field > kProfileFieldCount) field = 1;
+    edit.FieldText = profile.Field(field);
+    edit.Row = static_cast<int16_t>(field + 11);
+    edit.Column = static_cast<int16_t>(program.menu.BoxLeft + 24);
+    edit.Width = static_cast<int16_t>(ProfileFieldWidth(field));
+    edit.UpperCase = 0;
+    RunFieldEditor(program);
+    profile.Field(field) = edit.FieldText;
+    const std::string& key = edit.EndKey;
+    if (key == "G") {
+      field = 1;
+    } else if (key == "H" || key == std::string(1, static_cast<char>(kScanShiftTab))) {
+      --field;
+    } else if (key == "P") {
+      ++field;
+    } else if (key == kEscapeKey) {
+      return;
+    } else if (key == "D") {
+      // The mark and the key go back as loaded, from the valid record or the blank one.
+      WriteProfile(program, r, profile);
+      return;
+    } else {  // Enter, Tab, the field filled up, Ctrl+End on an empty field
+      ++field;
+    }
+  }
+}
+
+}  // namespace
+
+void ReviewScreen(Program& program) {
+  const int r = EnterUnitNumber(program);
+  if (r == 0) return;
+  ProfileRecord profile = LoadWorkingProfile(program, r);
+  DrawAssignment(program, r);
+  DrawFields(program, profile);
+  EditProfile(program, r, profile);
+}
+
+}  // namespace unitprof

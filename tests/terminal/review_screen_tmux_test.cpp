@@ -1,0 +1,156 @@
+// The real unitprof binary in an 80 x 25 tmux pane: choice 1, a unit's number typed in lower
+// case, two fields edited, F10, and the record in UNITDS.DAT at the unit's place.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "profiles/profile_record.h"
+#include "tmux_session.h"
+
+namespace unitprof {
+namespace {
+
+using testing::TmuxOptions;
+using testing::TmuxSession;
+
+// A fresh folder for one suite, removed at the end.
+class SuiteFolder {
+ public:
+  SuiteFolder() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "unitprof-review-e2e-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~SuiteFolder() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  SuiteFolder(const SuiteFolder&) = delete;
+  SuiteFolder& operator=(const SuiteFolder&) = delete;
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+  const std::string& path() const { return path_; }
+  void Write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(File(name), std::ios::binary) << bytes;
+  }
+  std::string Read(const std::string& name) const {
+    std::ifstream in(File(name), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  }
+
+ private:
+  std::string path_;
+};
+
+constexpr char kContext[] =
+    "AsOfDate=04-01-1996\n"
+    "TitleLine1=Harbour View Estates\n"
+    "TitleLine2=Property Management Suite\n"
+    "OccupantNoun=Tenant\n"
+    "UnitNoun=Flat\n"
+    "TermNoun=Lease\n"
+    "DataPath=DATA/\n"
+    "EnterKeyName=Enter\n"
+    "ColorAccentBack=2\n"
+    "ColorFrame=3\n"
+    "ColorHeading=10\n"
+    "ColorLabel=11\n"
+    "ColorText=15\n"
+    "ColorTitle=1\n"
+    "ColorNotice=12\n"
+    "ColorItem=14\n"
+    "ColorErrorBack=4\n"
+    "CursorTopOverwrite=6\n"
+    "CursorBottom=7\n"
+    "CursorTopInsert=3\n"
+    "OccupantFile=TENANTS.DAT\n"
+    "OccupantLayout=15,6,30,30,30,4,10\n"
+    "TermFile=LEASES.DAT\n"
+    "TermLayout=3,3\n"
+    "TermStartField=1\n"
+    "TermEndField=2\n"
+    "UnitCount=3\n"
+    "UnitNumbers.1=F1\n"
+    "UnitNumbers.2=F2A\n"
+    "UnitNumbers.3=F3\n";
+
+std::string Padded(std::string text, size_t width) {
+  text.resize(width, ' ');
+  return text;
+}
+
+TEST(ReviewScreenInTmux, EditsTwoFieldsOfAUnitAndF10WritesItsRecord) {
+  SuiteFolder suite;
+  ASSERT_FALSE(suite.path().empty());
+  std::filesystem::create_directory(suite.File("DATA"));
+  suite.Write("SUITE.CTX", kContext);
+  const std::string nobody(125, ' ');
+  suite.Write("TENANTS.DAT", nobody + Padded("Okafor, Chidi", 15) + Padded("12JD", 6) +
+                                 Padded("Flat 2A", 30) + Padded("Harbour View", 30) +
+                                 Padded("Port Ellis", 30) + "R002" + "5550143921" + nobody);
+  suite.Write("LEASES.DAT", std::string(6, ' ') + "MDG" + "RC_" + std::string(6, ' '));
+  suite.Write("DATA/UPROF.DAT",
+              "Keys issued\r\nParking bay\r\nPets\r\nEmergency contact\r\nMeter numbers\r\n"
+              "Access notes\r\nMaintenance notes\r\n");
+
+  TmuxOptions options;
+  options.term = "tmux-256color";
+  options.directory = suite.path();
+  options.env = {{"SUITE_CONTEXT", suite.File("SUITE.CTX")}, {"SUITE_SOUND", "off"}};
+  TmuxSession tmux({UNITPROF_BINARY}, options);
+  ASSERT_TRUE(tmux.ok());
+  ASSERT_TRUE(tmux.WaitForText("Return to the Main Menu")) << tmux.Screen();
+
+  tmux.SendKeys({"1"});
+  ASSERT_TRUE(tmux.WaitForText("Enter Flat number:")) << tmux.Screen();
+  EXPECT_EQ(tmux.Row(10).find("Enter Flat number:"), 28u);
+  tmux.SendText("f2a");
+  tmux.SendKeys({"Enter"});
+  ASSERT_TRUE(tmux.WaitForText("Review or change the profile for Flat F2A")) << tmux.Screen();
+  ASSERT_TRUE(tmux.WaitForText("Maintenance notes ---")) << tmux.Screen();
+  const std::string screen = tmux.Screen();
+  EXPECT_NE(screen.find("Mr. and Mrs. J.D. Okafor, Chidi"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Phone number: (555)014-3921"), std::string::npos) << screen;
+  EXPECT_NE(tmux.Row(6).find("Lease start date: 04-07-1992"), std::string::npos) << screen;
+  EXPECT_NE(tmux.Row(7).find("Lease end date: 03-31-1997"), std::string::npos) << screen;
+
+  // Keys typed ahead are dropped when the next field's edit starts: each Down waits for the
+  // editor's marker to reach the next row.
+  tmux.SendText("3 keys, 1 fob");
+  ASSERT_TRUE(tmux.WaitForText("3 keys, 1 fob")) << tmux.Screen();
+  for (int row = 13; row <= 15; ++row) {
+    tmux.SendKeys({"Down"});
+    ASSERT_TRUE(tmux.WaitUntil([&](const std::string&) {
+      return tmux.Row(row).find("\u258C") != std::string::npos;
+    })) << tmux.Screen();
+  }
+  tmux.SendText("Jo Okafor 5550143922");
+  ASSERT_TRUE(tmux.WaitForText("Jo Okafor 5550143922")) << tmux.Screen();
+  tmux.SendKeys({"F10"});
+  ASSERT_TRUE(tmux.WaitForText("Return to the Main Menu")) << tmux.Screen();
+
+  ProfileRecord expected = BlankProfile("F2A");
+  expected.Field(1) = "3 keys, 1 fob";
+  expected.Field(4) = "Jo Okafor 5550143922";
+  const std::string bytes = suite.Read("DATA/UNITDS.DAT");
+  ASSERT_EQ(bytes.size(), 2u * 261);
+  EXPECT_EQ(bytes.substr(0, 261), std::string(261, '\0'));
+  EXPECT_EQ(bytes.substr(261), EncodeProfile(expected));
+
+  // Opened again, the unit shows what was saved.
+  tmux.SendKeys({"1"});
+  ASSERT_TRUE(tmux.WaitForText("Enter Flat number:")) << tmux.Screen();
+  tmux.SendText("F2A");
+  tmux.SendKeys({"Enter"});
+  ASSERT_TRUE(tmux.WaitForText("3 keys, 1 fob")) << tmux.Screen();
+  EXPECT_NE(tmux.Row(15).find("Emergency contact --- Jo Okafor 5550143922"), std::string::npos)
+      << tmux.Screen();
+}
+
+}  // namespace
+}  // namespace unitprof
