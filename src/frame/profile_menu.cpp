@@ -7,6 +7,7 @@
 #include "frame/line_numbers.h"
 #include "profiles/field_labels.h"
 #include "profiles/profile_file.h"
+#include "reports/report_selection.h"
 
 namespace unitprof {
 namespace {
@@ -116,8 +117,7 @@ void ProfileMenu(Program& program) {
                         "Review or change a " + context.UnitNoun + " Profile");
       break;
     case 2:
-      PlaceholderScreen(console, lines::kSelectionDrawing,
-                        "Print the " + context.UnitNoun + " Reports");
+      ReportSelectionScreen(program);
       break;
     case 3:
       FieldLabelsScreen(program);

@@ -88,19 +88,22 @@ TEST(ProfileMenu, IsDrawnAsTheWorkedExamplePlacesIt) {
 TEST(ProfileMenu, ItsKeysActAtOnceAndTheMenuReopensOnTheItemChosen) {
   struct Case {
     std::string key;
-    std::string screen;  // what the chosen screen shows on row 12
+    int row;  // where the chosen screen shows `screen`
+    int column;
+    std::string screen;
   };
   const std::vector<Case> cases = {
-      {"1", "Review or change a Unit Profile: not available yet. Press any key."},
-      {"2", "Print the Unit Reports: not available yet. Press any key."},
-      {"3", "Set up the initial fields: not available yet. Press any key."},
+      {"1", 12, 1, "Review or change a Unit Profile: not available yet. Press any key."},
+      {"2", 16, 16, "Select by Y/N - Press F10 to Enter - Esc for Menu."},
+      {"3", 12, 1, "Set up the initial fields: not available yet. Press any key."},
   };
   for (const Case& c : cases) {
     ProgramRun run;
-    run.backend.Script({c.key, "x"});
+    run.backend.Script({c.key, kEsc});
     EXPECT_EQ(run.Run(), "") << c.key;
     ASSERT_EQ(run.backend.waits.size(), 3u) << c.key;
-    EXPECT_EQ(run.backend.waits[1].RowText(12).substr(0, c.screen.size()), c.screen) << c.key;
+    EXPECT_EQ(testing::TextAt(run.backend.waits[1], c.row, c.column, c.screen.size()), c.screen)
+        << c.key;
     const int item = c.key[0] - '0';
     EXPECT_EQ(run.program.MenuChoice, item);
     EXPECT_EQ(run.backend.waits[2].TextDump(), ExpectedMenuText()) << c.key;
