@@ -20,10 +20,12 @@ constexpr int kLastLineOfPage = 62;
 
 // Epson ESC/P control bytes.
 constexpr char kDoubleWidth[] = "\x0E";
-constexpr char kBoldOn[] = "\x1B"
-                           "E";
-constexpr char kBoldOff[] = "\x1B"
-                            "F";
+constexpr char kBoldOn[] =
+    "\x1B"
+    "E";
+constexpr char kBoldOff[] =
+    "\x1B"
+    "F";
 constexpr char kFormFeed[] = "\x0C";
 constexpr char kLineEnd[] = "\r\n";
 
