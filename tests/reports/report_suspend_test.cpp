@@ -35,7 +35,10 @@ std::vector<SuiteUnit> TwoUnits() {
        .code = "3MO",
        .phone = "5551234567",
        .fields = {"", "", "", "", "", "Repainted 2025"}},
-      {.identifier = "A102", .name = "Jo Pike", .code = "1J", .fields = {"", "", "", "", "", "Dog"}},
+      {.identifier = "A102",
+       .name = "Jo Pike",
+       .code = "1J",
+       .fields = {"", "", "", "", "", "Dog"}},
   };
 }
 constexpr int kFirstFieldLine = 11;
@@ -117,8 +120,8 @@ TEST(ReportSuspend, TheQuestionAsksAndYesGoesOnWhereTheRunStopped) {
 TEST(ReportSuspend, NoEndsTheRunWithAFormFeedAndALineEnd) {
   for (const std::string no : {"N", "n"}) {
     InterruptedRun stopped(SpaceAtFirstFieldLine, {no});
-    EXPECT_EQ(stopped.run.backend.Printed(),
-              stopped.FirstOutputs(kFirstFieldLine) + "\x0C\r\n") << no;
+    EXPECT_EQ(stopped.run.backend.Printed(), stopped.FirstOutputs(kFirstFieldLine) + "\x0C\r\n")
+        << no;
     EXPECT_EQ(stopped.run.backend.Printed().find("A102"), std::string::npos) << no;
     EXPECT_EQ(stopped.run.backend.PrinterJobsEnded(), 1) << no;
     EXPECT_TRUE(ShowsTheMenu(stopped.LastWait())) << no;
@@ -127,7 +130,8 @@ TEST(ReportSuspend, NoEndsTheRunWithAFormFeedAndALineEnd) {
 
 TEST(ReportSuspend, OtherKeysTypedWhilePrintingAreDropped) {
   InterruptedRun plain(Nothing, {});
-  for (const std::string& key : std::vector<std::string>{"q", "Y", kEscKey, ExtendedKey(kScanF10)}) {
+  for (const std::string& key :
+       std::vector<std::string>{"q", "Y", kEscKey, ExtendedKey(kScanF10)}) {
     ReportRun run;
     run.WriteSuite(TwoUnits());
     run.backend.act_after = kFirstFieldLine;
@@ -198,7 +202,9 @@ TEST(ReportSuspend, AFatalErrorInTheRunShowsItsLineAndEndsTheJob) {
     shown = shown || TextAt(screen, 25, 1, fatal.size()) == fatal;
   }
   EXPECT_TRUE(shown);
-  EXPECT_EQ(run.backend.Printed().substr(run.backend.Printed().size() - 11), "\x1B" "EUnit:A101");
+  EXPECT_EQ(run.backend.Printed().substr(run.backend.Printed().size() - 11),
+            "\x1B"
+            "EUnit:A101");
   EXPECT_EQ(run.backend.PrinterJobsEnded(), 1);
   EXPECT_TRUE(ShowsTheMenu(run.backend.waits.back()));
 }
