@@ -145,7 +145,7 @@ TEST(ReportPrintInTmux, PrintsTheMarkedFieldsOfEveryProfileToThePrinterFile) {
                                crlf + crlf +  //
                                "\x1B"
                                "EFlat:F1" +
-                               std::string(11, ' ') + "In use by:J.O. " + Padded("Jo Oakley", 15) +
+                               std::string(12, ' ') + "In use by:J.O. " + Padded("Jo Oakley", 15) +
                                "Phone number:(555)123-4567" +
                                "\x1B"
                                "F" +
