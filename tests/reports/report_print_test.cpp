@@ -226,6 +226,24 @@ TEST(ReportPrint, PagesBreakBetweenUnitsAtSixtyTwoLines) {
   }
 }
 
+TEST(ReportPrint, TheEchoScrollsRowsOneToTwentyFourAndRowTwentyFiveStays) {
+  ReportRun run;
+  run.WriteSuite(ManyUnits(30));
+  run.backend.Script(KeysToPrint({1, 2, 3, 4, 5, 6, 7}));
+  run.Run();
+  const ScreenBuffer& echo = run.backend.screen_at_last_output;
+  // The last unit's eight lines end on row 23; its last line end scrolled, leaving row 24
+  // empty with the cursor at its start.
+  EXPECT_EQ(TextAt(echo, 16, 1, 22), "Unit:U30, Not in use. ");
+  EXPECT_EQ(TextAt(echo, 15, 1, 28), "      Remarks -------------:");  // U29's last line
+  EXPECT_EQ(TextAt(echo, 17, 1, 28), "      Owner ---------------:");
+  EXPECT_EQ(TextAt(echo, 23, 1, 28), "      Remarks -------------:");
+  EXPECT_EQ(echo.RowText(24), std::string(80, ' '));
+  EXPECT_EQ(echo.RowText(25), BottomRowWith(20, " Press the spacebar to suspend printing. "));
+  EXPECT_EQ(echo.CursorRow(), 24);
+  EXPECT_EQ(echo.CursorColumn(), 1);
+}
+
 TEST(ReportPrint, AnEmptySuitePrintsTheHeadAndTheFormFeed) {
   ReportRun run;
   run.WriteSuite({});
