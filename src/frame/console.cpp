@@ -143,6 +143,7 @@ void Console::AdvancePrinterPosition(std::string_view bytes) {
 }
 
 void Console::PrinterWrite(std::string_view bytes) {
+  printer_job_open_ = true;
   if (Attempt([&] { return platform_.PrinterSend(bytes); })) AdvancePrinterPosition(bytes);
 }
 
@@ -164,6 +165,8 @@ void Console::PrinterSendBlanks(int count) {
 }
 
 void Console::PrinterEndJob() {
+  if (!printer_job_open_) return;
+  printer_job_open_ = false;
   platform_.PrinterEndJob();
 }
 

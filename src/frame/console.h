@@ -66,6 +66,8 @@ class Console {
   void PrinterLineEnd();
   void PrinterTabTo(int column);
   void PrinterSendBlanks(int count);
+  // Ends the print job that the outputs since the last end began; nothing when none has
+  // been tried since, so every way out of a run can end it without ending it twice.
   void PrinterEndJob();
   int PrinterPosition() const { return printer_position_; }
 
@@ -124,6 +126,7 @@ class Console {
   int line_ = 0;
   int printer_position_ = 1;
   bool printer_after_escape_ = false;
+  bool printer_job_open_ = false;  // an output was tried since the job last ended
   std::array<Channel, kChannels + 1> channels_;
 };
 

@@ -8,6 +8,7 @@
 #include "profiles/field_labels.h"
 #include "profiles/profile_file.h"
 #include "profiles/review_screen.h"
+#include "reports/report_selection.h"
 
 namespace unitprof {
 namespace {
@@ -65,15 +66,6 @@ void WriteTitleLine(Console& console, int row, const std::string& title) {
   console.WriteLine(title);
 }
 
-// Until the report is built: one line, back on a key.
-void PlaceholderScreen(Console& console, int line, const std::string& title) {
-  console.SetLine(line);
-  console.Clear();
-  console.MoveCursor(12, 1);
-  console.Write(title + ": not available yet. Press any key.");
-  console.WaitKey();
-}
-
 // Closes the record file and starts `name`. When the hand-off fails, the trap has shown
 // its message and unwinds to the menu or the restart; the program goes on, so the
 // record file is opened again when it was open before.
@@ -116,8 +108,7 @@ void ProfileMenu(Program& program) {
       ReviewScreen(program);
       break;
     case 2:
-      PlaceholderScreen(console, lines::kSelectionDrawing,
-                        "Print the " + context.UnitNoun + " Reports");
+      ReportSelectionScreen(program);
       break;
     case 3:
       FieldLabelsScreen(program);

@@ -17,6 +17,7 @@ namespace unitprof {
 namespace {
 
 using testing::ReadFile;
+using testing::SkippingHandler;
 using testing::TempDir;
 using testing::WriteFile;
 
@@ -274,6 +275,22 @@ TEST_F(ConsoleTest, AFailedPrinterOutputIsSentAgainWhole) {
   EXPECT_EQ(backend.Printed(), "abc" + std::string(6, ' ') + "x");
   EXPECT_EQ(console.PrinterPosition(), 11);
   EXPECT_EQ(handler.seen, (std::vector<std::pair<int, int>>{{27, 0}, {27, 0}}));
+}
+
+TEST_F(ConsoleTest, APrintJobEndsOnceWhateverWayTheRunLeaves) {
+  console.PrinterEndJob();  // nothing sent: no job to end
+  EXPECT_EQ(backend.PrinterJobsEnded(), 0);
+  console.PrinterWrite("page");
+  console.PrinterEndJob();
+  console.PrinterEndJob();  // a second way out of the same run
+  EXPECT_EQ(backend.PrinterJobsEnded(), 1);
+  // A job whose only output failed and was skipped was still begun.
+  SkippingHandler handler;
+  console.InstallErrorHandler(&handler);
+  backend.FailPrinter(1, kDeviceFault);
+  console.PrinterWrite("lost");
+  console.PrinterEndJob();
+  EXPECT_EQ(backend.PrinterJobsEnded(), 2);
 }
 
 TEST_F(ConsoleTest, ScreenTabToMovesToANewLineWhenPastTheColumn) {

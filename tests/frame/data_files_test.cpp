@@ -120,7 +120,7 @@ TEST(DataFilesDiskMessage, EscGivesUpTheFailedStepAndTheMenuComesBack) {
     EXPECT_FALSE(run.console.IsOpen(3)) << c.text;
     EXPECT_FALSE(run.console.IsOpen(4)) << c.text;
     EXPECT_EQ(ReadFile(run.DataFile("UPROF.DAT")), SevenCaptions()) << c.text;
-    EXPECT_EQ(run.backend.PrinterJobsEnded(), 1) << c.text;  // a print run would end there
+    EXPECT_EQ(run.backend.PrinterJobsEnded(), 0) << c.text;  // no print run was under way
   }
 }
 

@@ -95,7 +95,7 @@ TEST(ProfileMenu, ItsKeysActAtOnceAndTheMenuReopensOnTheItemChosen) {
   // Choice 1, the review screen, and the menu it comes back to on item 1: the review
   // screen's tests.
   const std::vector<Case> cases = {
-      {"2", 12, 1, "Print the Unit Reports: not available yet. Press any key.", "x"},
+      {"2", 16, 16, "Select by Y/N - Press F10 to Enter - Esc for Menu.", kEsc},
       {"3", 4, 20, "Current field name      Change to field name", kEsc},
   };
   for (const Case& c : cases) {
