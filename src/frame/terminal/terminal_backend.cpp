@@ -259,7 +259,10 @@ void TerminalBackend::TakeSize() {
   }
   s.painter->SetTerminalSize(s.rows, s.columns);
   s.painter->Invalidate();
+  const bool was_too_small = s.too_small;
   s.too_small = s.rows < ScreenBuffer::kRows || s.columns < ScreenBuffer::kColumns;
+  // Keys typed while the notice showed (and not yet read) were typed at no screen.
+  if (was_too_small && !s.too_small) flushinp();
   if (s.too_small) {
     s.painter->PaintNotice("The terminal is " + std::to_string(s.columns) + " x " +
                                std::to_string(s.rows) + ": please make it at least 80 x 25.",
@@ -295,7 +298,6 @@ std::string TerminalBackend::ReadKey(int timeout_ms) {
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
   for (;;) {
     HandleEvents();
-    // While the notice shows, keys wait in the terminal: none acts unseen.
     if (!s.too_small) {
       wint_t ch = 0;
       const int kind = wget_wch(s.keyboard, &ch);
@@ -310,16 +312,25 @@ std::string TerminalBackend::ReadKey(int timeout_ms) {
     }
     const int wait_ms = timeout_ms < 0 ? -1 : MillisecondsLeft(deadline);
     if (wait_ms == 0) return "";
-    pollfd watched[2] = {{s.too_small ? -1 : STDIN_FILENO, POLLIN, 0},
-                         {terminal_signals::WakeFd(), POLLIN, 0}};
+    pollfd watched[2] = {{STDIN_FILENO, POLLIN, 0}, {terminal_signals::WakeFd(), POLLIN, 0}};
     if (poll(watched, 2, wait_ms) < 0 && errno != EINTR) return "";
-    if ((watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+    bool gone = (watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+    if (!gone && s.too_small && (watched[0].revents & POLLIN) != 0) gone = !DropTypedKeys();
+    if (gone) {
       // The terminal has gone: the program cannot go on without its keyboard.
       terminal_signals::Leave();
       raise(SIGHUP);
       _exit(128 + SIGHUP);
     }
   }
+}
+
+bool TerminalBackend::DropTypedKeys() {
+  // While the notice stands in place of the screen, a key would act on what no one sees.
+  char typed[256];
+  const ssize_t n = read(STDIN_FILENO, typed, sizeof typed);
+  flushinp();
+  return n > 0 || (n < 0 && (errno == EINTR || errno == EAGAIN));
 }
 
 void TerminalBackend::WaitQuietly(int milliseconds) {
