@@ -73,6 +73,12 @@ PtyProgram::PtyProgram(const std::vector<std::string>& command, const PtyOptions
   for (const std::string& arg : command) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
 
+  // Signals wait until the child has set its dispositions: one sent at once is not lost to
+  // a disposition the test itself inherited (SIGHUP ignored under nohup).
+  sigset_t all;
+  sigset_t previous;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &previous);
   pid_ = fork();
   if (pid_ == 0) {
     setsid();
@@ -81,15 +87,16 @@ PtyProgram::PtyProgram(const std::vector<std::string>& command, const PtyOptions
     dup2(slave, STDOUT_FILENO);
     dup2(slave, STDERR_FILENO);
     if (slave > STDERR_FILENO) close(slave);
+    for (int signal = 1; signal < NSIG; ++signal) ::signal(signal, SIG_DFL);
+    for (int signal : options.ignored_signals) ::signal(signal, SIG_IGN);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    for (int signal = 1; signal < NSIG; ++signal) ::signal(signal, SIG_DFL);
-    for (int signal : options.ignored_signals) ::signal(signal, SIG_IGN);
     if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) _exit(126);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
   close(slave);
 }
 
@@ -169,7 +176,20 @@ bool PtyProgram::WaitForExit(int& status, double seconds) {
       usleep(5000);
     }
   }
-  if (reaped_) Drain(0);
+  // What it wrote last (its way out) may still be on its way: read to the end of it (EIO,
+  // once no descriptor of the terminal's other side is open), for a second at most.
+  const auto last_deadline = Clock::now() + std::chrono::seconds(1);
+  while (reaped_ && master_ >= 0 && Clock::now() < last_deadline) {
+    pollfd output{master_, POLLIN, 0};
+    if (poll(&output, 1, 100) <= 0) continue;
+    char buffer[4096];
+    const ssize_t n = read(master_, buffer, sizeof buffer);
+    if (n > 0) {
+      output_.append(buffer, static_cast<size_t>(n));
+    } else if (!(n < 0 && errno == EINTR)) {
+      break;
+    }
+  }
   return reaped_;
 }
 
