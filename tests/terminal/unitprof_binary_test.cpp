@@ -67,25 +67,31 @@ TEST(UnitprofBinary, ShowsItsMenuAndGivesTheTerminalBackOnSigterm) {
   }
 }
 
-// A terminal closed while the program shows the too-small notice (where it reads no keys)
-// ends the program as a hang-up does, also when SIGHUP is ignored (started under nohup).
-TEST(UnitprofBinary, EndsWhenTheTerminalClosesDuringTheNotice) {
+// A terminal closed under the program ends it as a hang-up does, also when SIGHUP is ignored
+// (started under nohup), and also while it shows the too-small notice, where it reads no keys.
+TEST(UnitprofBinary, EndsWhenItsTerminalCloses) {
   DemoSuite suite;
   ASSERT_TRUE(suite.made);
-  for (const bool hangup_ignored : {false, true}) {
-    SCOPED_TRACE(hangup_ignored ? "SIGHUP ignored" : "SIGHUP default");
-    testing::PtyOptions options{.rows = 20,
-                                .columns = 60,
+  struct Case {
+    bool notice;
+    bool hangup_ignored;
+    const char* shown;  // what the program shows before the terminal closes
+  };
+  for (const Case& c : {Case{true, false, "at least 80 x 25"}, Case{true, true, "at least 80 x 25"},
+                        Case{false, true, "Profile Menu"}}) {
+    SCOPED_TRACE(std::string(c.shown) + (c.hangup_ignored ? ", SIGHUP ignored" : ""));
+    testing::PtyOptions options{.rows = c.notice ? 20 : 25,
+                                .columns = c.notice ? 60 : 80,
                                 .env = {{"SUITE_CONTEXT", suite.Context()}, {"SUITE_SOUND", "off"}},
                                 .directory = suite.folder};
-    if (hangup_ignored) options.ignored_signals = {SIGHUP};
+    if (c.hangup_ignored) options.ignored_signals = {SIGHUP};
     testing::PtyProgram program({UNITPROF_BINARY}, options);
     ASSERT_TRUE(program.ok());
-    for (int waited = 0;
-         waited < 100 && program.Output().find("at least 80 x 25") == std::string::npos; ++waited) {
+    for (int waited = 0; waited < 100 && program.Output().find(c.shown) == std::string::npos;
+         ++waited) {
       program.Drain(100);
     }
-    ASSERT_NE(program.Output().find("at least 80 x 25"), std::string::npos) << program.Output();
+    ASSERT_NE(program.Output().find(c.shown), std::string::npos) << program.Output();
     program.CloseMaster();
     int status = -1;
     ASSERT_TRUE(program.WaitForExit(status, 5)) << "still running without its terminal";
