@@ -1,5 +1,7 @@
 # The demo suite: its generator, the stand-ins for the suite's other programs, the hand-off probe.
-add_library(unitprof_demo STATIC ${CMAKE_CURRENT_LIST_DIR}/suite_context_demo.cpp)
+# (unitprof_demo: the generator and the stand-ins' title lines, which the headless tests drive.)
+add_library(unitprof_demo STATIC ${CMAKE_CURRENT_LIST_DIR}/suite_context_demo.cpp
+                                 ${CMAKE_CURRENT_LIST_DIR}/standin_titles.cpp)
 target_include_directories(unitprof_demo PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(unitprof_demo PUBLIC unitprof_core)
 
@@ -7,7 +9,7 @@ add_executable(make_demo_suite ${CMAKE_CURRENT_LIST_DIR}/make_demo_suite.cpp)
 target_link_libraries(make_demo_suite PRIVATE unitprof_demo)
 
 add_library(unitprof_standin STATIC ${CMAKE_CURRENT_LIST_DIR}/standin_common.cpp)
-target_link_libraries(unitprof_standin PUBLIC unitprof_terminal unitprof_core)
+target_link_libraries(unitprof_standin PUBLIC unitprof_demo unitprof_terminal unitprof_core)
 
 # Copied into a demo folder as MENU.EXE and START.EXE by ./demo.
 add_executable(standin_menu ${CMAKE_CURRENT_LIST_DIR}/standin_menu.cpp)

@@ -1,4 +1,5 @@
-// What the suite's stand-in programs share: the context, the terminal, a simple error trap.
+// What the suite's stand-in programs share: the context, the terminal, a simple error trap,
+// the title lines.
 #pragma once
 
 #include <memory>
@@ -7,6 +8,7 @@
 #include "frame/console.h"
 #include "frame/suite_context.h"
 #include "frame/terminal/terminal_backend.h"
+#include "standin_titles.h"
 
 namespace unitprof::standin {
 
@@ -24,11 +26,5 @@ class RememberError : public ErrorHandler {
 // Reads the context file named by SUITE_CONTEXT and takes over the terminal; on failure
 // prints why (prefixed by `program`) and returns nullptr.
 std::unique_ptr<TerminalBackend> StartStandin(const char* program, SuiteContext& context);
-
-// Clears the screen and writes the suite's two title lines centred on rows 3 and 4.
-void DrawTitleLines(Console& console, const SuiteContext& context);
-
-// Writes `text` centred on `row` in `fg` on black.
-void WriteCentred(Console& console, int row, const std::string& text, int fg);
 
 }  // namespace unitprof::standin

@@ -267,7 +267,8 @@ TEST(ProbeScreen, CursorStandsVisibleWhereTheBufferHasIt) {
   EXPECT_NE(sent.find("\033[3 q", block), std::string::npos);
 }
 
-// Smaller: a notice, keys held back; back to 80 x 25 or larger: the screen as it was.
+// Smaller: a notice, and keys typed at it dropped (they would act on a screen no one sees);
+// back to 80 x 25 or larger: the screen as it was.
 TEST(ProbeScreen, ResizeShowsNoticeThenTheScreenIntact) {
   Probe probe;
   ASSERT_TRUE(probe.Ready());
@@ -275,11 +276,12 @@ TEST(ProbeScreen, ResizeShowsNoticeThenTheScreenIntact) {
   const std::string before = probe.tmux.Screen();
   probe.tmux.Resize(60, 20);
   ASSERT_TRUE(probe.tmux.WaitForText("at least 80 x 25")) << probe.tmux.Screen();
-  probe.tmux.SendKeys({"w"});
+  probe.tmux.SendKeys({"w", "Enter"});
   probe.tmux.Resize(80, 25);
-  ASSERT_TRUE(probe.tmux.WaitForText("Key 2: 119")) << probe.tmux.Screen();
+  ASSERT_TRUE(probe.tmux.WaitForText(GlyphRow(7))) << probe.tmux.Screen();
   EXPECT_EQ(FirstRows(probe.tmux.Screen(), 20), FirstRows(before, 20));
-  ++probe.keys;
+  EXPECT_EQ(probe.Press("x"), "120");
+  EXPECT_TRUE(probe.tmux.WaitForText("Key 2: 120")) << probe.tmux.Screen();
   // Larger: the screen at the top left, the rest blank.
   probe.tmux.Resize(100, 30);
   ASSERT_TRUE(probe.tmux.WaitUntil([&](const std::string&) {

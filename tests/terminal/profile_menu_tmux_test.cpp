@@ -1,5 +1,6 @@
 // The real unitprof binary in an 80 x 25 tmux pane: start-up on a small suite, the profile
-// menu in its colours, and Esc handing off to the suite's main menu.
+// menu in its colours, Esc handing off to the suite's main menu, and keys typed at the
+// too-small notice dropped.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -210,6 +211,53 @@ TEST(ProfileMenuInTmux, ShowsTheMenuInItsColoursAndEscHandsOffToTheMainMenu) {
   int status = -1;
   EXPECT_TRUE(tmux.WaitForExit(status));
   EXPECT_EQ(status, 0);
+}
+
+// The item row (9 to 12) that carries the highlight bar (0 on ColorText), or 0.
+int HighlightedRow(TmuxSession& tmux) {
+  const auto cells = ParseColors(tmux.ScreenWithColors());
+  for (int row = 9; row <= 12; ++row) {
+    if (ColorsAre(cells, row, 19, 45, 0, 15)) return row;
+  }
+  return 0;
+}
+
+// The profile menu of a small suite in a tmux pane, with a stand-in main menu.
+struct MenuInTmux {
+  MenuInTmux() {
+    std::filesystem::create_directory(suite.File("DATA"));
+    suite.Write("SUITE.CTX", kContext);
+    suite.Write("TENANTS.DAT", "");
+    suite.Write("LEASES.DAT", "");
+    suite.Write("MENU.EXE", kMenuStandIn);
+    chmod(suite.File("MENU.EXE").c_str(), 0755);
+  }
+  TmuxOptions Options() const {
+    TmuxOptions options;
+    options.term = "tmux-256color";
+    options.directory = suite.path();
+    options.env = {{"SUITE_CONTEXT", suite.File("SUITE.CTX")}, {"SUITE_SOUND", "off"}};
+    return options;
+  }
+  SuiteFolder suite;
+};
+
+// While the notice stands in place of the menu, an Up (or an Esc, an Enter) would act on a
+// screen no one sees: it is dropped, and the keys typed after the screen is back act.
+TEST(ProfileMenuInTmux, KeysTypedAtTheTooSmallNoticeAreDropped) {
+  MenuInTmux menu;
+  TmuxSession tmux({UNITPROF_BINARY}, menu.Options());
+  ASSERT_TRUE(tmux.ok());
+  ASSERT_TRUE(tmux.WaitForText("Return to the Main Menu")) << tmux.Screen();
+  ASSERT_EQ(HighlightedRow(tmux), 9);
+  tmux.Resize(60, 20);
+  ASSERT_TRUE(tmux.WaitForText("at least 80 x 25")) << tmux.Screen();
+  tmux.SendKeys({"Up"});
+  tmux.Resize(80, 25);
+  ASSERT_TRUE(tmux.WaitForText("Return to the Main Menu")) << tmux.Screen();
+  tmux.SendKeys({"Down"});
+  EXPECT_TRUE(tmux.WaitUntil([&](const std::string&) { return HighlightedRow(tmux) == 10; }))
+      << "highlight on row " << HighlightedRow(tmux);
 }
 
 }  // namespace

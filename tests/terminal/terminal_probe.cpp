@@ -118,8 +118,13 @@ int Run(int argc, char** argv) {
       console.ShowCursor(block ? 0 : 6, 7);
     }
     const std::string key = console.WaitKey();
-    WriteRow(console, kKeyRow, "Key " + std::to_string(count) + ": " + KeyText(key));
-    log += " " + std::to_string(count) + "=" + KeyText(key);
+    // Appended piece by piece: g++ 12 at -O3 takes a literal + a temporary string for an
+    // overlapping copy (a false -Wrestrict).
+    const std::string number = std::to_string(count);
+    std::string key_row = "Key ";
+    key_row.append(number).append(": ").append(KeyText(key));
+    WriteRow(console, kKeyRow, key_row);
+    log.append(" ").append(number).append("=").append(KeyText(key));
     while (log.size() > 75) log.erase(0, log.find(' ', 1));
     WriteRow(console, kLogRow, "Log:" + log);
     if (key.size() != 1) continue;

@@ -143,12 +143,20 @@ bool TerminalBackend::Setup(std::string& error) {
     error = std::string("cannot read the terminal's modes: ") + std::strerror(errno);
     return false;
   }
+  // From the first change of the modes on, every way out puts them back.
+  terminal_signals::Arm(STDIN_FILENO, s.original);
+  static const bool leave_at_exit = std::atexit(LeaveAtExit) == 0;
+  (void)leave_at_exit;
   if (!terminal_signals::Install()) {
     error = std::string("cannot set up the signal handling: ") + std::strerror(errno);
+    terminal_signals::Leave();
     return false;
   }
   const GlyphEncoding encoding = ChooseGlyphEncoding(STDIN_FILENO, STDOUT_FILENO, s.original);
 
+  // ncurses takes the terminal in steps (its modes, the alternate screen, ours): a signal
+  // from outside waits until the program holds it whole, and then restores all of it.
+  const terminal_signals::OutsideSignalsHeld signals_held;
   // An entry the machine does not know (common over ssh) falls back to xterm's.
   const char* term = std::getenv("TERM");
   std::string name = term == nullptr ? "" : term;
@@ -156,6 +164,7 @@ bool TerminalBackend::Setup(std::string& error) {
   if (s.screen == nullptr) {
     s.screen = newterm(kFallbackTerm, stdout, stdin);
     if (s.screen == nullptr) {
+      terminal_signals::Leave();
       terminal_signals::Uninstall();
       error = "the terminal type '" + name + "' is unknown here, and so is " + kFallbackTerm + ".";
       return false;
@@ -166,7 +175,7 @@ bool TerminalBackend::Setup(std::string& error) {
   if (s.caps.cup.empty() || s.caps.clr.empty()) {
     delscreen(s.screen);
     s.screen = nullptr;
-    tcsetattr(STDIN_FILENO, TCSADRAIN, &s.original);
+    terminal_signals::Leave();
     terminal_signals::Uninstall();
     error = "the terminal type '" + name + "' cannot place the cursor or clear the screen.";
     return false;
@@ -184,7 +193,7 @@ bool TerminalBackend::Setup(std::string& error) {
   s.program.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
   s.program.c_cc[VMIN] = 1;
   s.program.c_cc[VTIME] = 0;
-  tcsetattr(STDIN_FILENO, TCSADRAIN, &s.program);
+  terminal_signals::SetTerminalModes(s.program, TCSADRAIN);
   def_prog_mode();
 
   if (std::getenv("ESCDELAY") == nullptr) set_escdelay(kEscDelayMs);
@@ -205,10 +214,7 @@ bool TerminalBackend::Setup(std::string& error) {
   std::string leave = s.caps.sgr0 + s.caps.rmacs + s.caps.se + s.caps.rmkx;
   leave += s.caps.rmcup.empty() ? "\r\n" : s.caps.rmcup;  // without one, a fresh line at least
   leave += s.caps.cnorm;
-  terminal_signals::SetModes(STDIN_FILENO, s.original, s.program, leave,
-                             s.caps.smcup + s.caps.enacs + s.caps.smkx);
-  static const bool leave_at_exit = std::atexit(LeaveAtExit) == 0;
-  (void)leave_at_exit;
+  terminal_signals::SetScreen(s.program, leave, s.caps.smcup + s.caps.enacs + s.caps.smkx);
   // The modes are set and the alternate screen is on: the line-drawing set and the keypad
   // mode are still to send.
   s.out += s.caps.enacs + s.caps.smkx;
@@ -253,7 +259,10 @@ void TerminalBackend::TakeSize() {
   }
   s.painter->SetTerminalSize(s.rows, s.columns);
   s.painter->Invalidate();
+  const bool was_too_small = s.too_small;
   s.too_small = s.rows < ScreenBuffer::kRows || s.columns < ScreenBuffer::kColumns;
+  // Keys typed while the notice showed (and not yet read) were typed at no screen.
+  if (was_too_small && !s.too_small) flushinp();
   if (s.too_small) {
     s.painter->PaintNotice("The terminal is " + std::to_string(s.columns) + " x " +
                                std::to_string(s.rows) + ": please make it at least 80 x 25.",
@@ -289,7 +298,6 @@ std::string TerminalBackend::ReadKey(int timeout_ms) {
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
   for (;;) {
     HandleEvents();
-    // While the notice shows, keys wait in the terminal: none acts unseen.
     if (!s.too_small) {
       wint_t ch = 0;
       const int kind = wget_wch(s.keyboard, &ch);
@@ -304,16 +312,25 @@ std::string TerminalBackend::ReadKey(int timeout_ms) {
     }
     const int wait_ms = timeout_ms < 0 ? -1 : MillisecondsLeft(deadline);
     if (wait_ms == 0) return "";
-    pollfd watched[2] = {{s.too_small ? -1 : STDIN_FILENO, POLLIN, 0},
-                         {terminal_signals::WakeFd(), POLLIN, 0}};
+    pollfd watched[2] = {{STDIN_FILENO, POLLIN, 0}, {terminal_signals::WakeFd(), POLLIN, 0}};
     if (poll(watched, 2, wait_ms) < 0 && errno != EINTR) return "";
-    if ((watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+    bool gone = (watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+    if (!gone && s.too_small && (watched[0].revents & POLLIN) != 0) gone = !DropTypedKeys();
+    if (gone) {
       // The terminal has gone: the program cannot go on without its keyboard.
       terminal_signals::Leave();
       raise(SIGHUP);
       _exit(128 + SIGHUP);
     }
   }
+}
+
+bool TerminalBackend::DropTypedKeys() {
+  // While the notice stands in place of the screen, a key would act on what no one sees.
+  char typed[256];
+  const ssize_t n = read(STDIN_FILENO, typed, sizeof typed);
+  flushinp();
+  return n > 0 || (n < 0 && (errno == EINTR || errno == EAGAIN));
 }
 
 void TerminalBackend::WaitQuietly(int milliseconds) {

@@ -34,6 +34,8 @@ class TerminalBackend : public Platform {
   TerminalBackend();
   bool Setup(std::string& error);
   void HandleEvents();
+  // Reads and drops what was typed, and what ncurses holds; false when the terminal is gone.
+  bool DropTypedKeys();
   void TakeSize();
   void Repaint();
   void Flush();

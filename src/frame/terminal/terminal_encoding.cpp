@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string>
 
+#include "frame/terminal/terminal_signals.h"
+
 namespace unitprof {
 namespace {
 
@@ -36,7 +38,7 @@ bool TerminalTakesUtf8(int in_fd, int out_fd, const termios& original) {
   quiet.c_lflag &= ~(ICANON | ECHO);
   quiet.c_cc[VMIN] = 0;
   quiet.c_cc[VTIME] = 0;
-  if (tcsetattr(in_fd, TCSANOW, &quiet) != 0) return false;
+  if (!terminal_signals::SetTerminalModes(quiet, TCSANOW)) return false;
   WriteAll(out_fd, "\r\xC3\xA9\033[6n");
   std::string answer;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerMs);
@@ -52,7 +54,7 @@ bool TerminalTakesUtf8(int in_fd, int out_fd, const termios& original) {
     answer.append(buffer, static_cast<size_t>(n));
   }
   WriteAll(out_fd, "\r  \r");
-  tcsetattr(in_fd, TCSADRAIN, &original);
+  terminal_signals::SetTerminalModes(original, TCSADRAIN);
   const size_t start = answer.rfind("\033[");
   const size_t end = answer.find('R', start == std::string::npos ? 0 : start);
   if (start == std::string::npos || end == std::string::npos) return false;

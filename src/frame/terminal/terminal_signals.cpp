@@ -17,7 +17,9 @@ namespace {
 constexpr int kEndingSignals[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT, SIGSEGV,  SIGBUS,
                                   SIGFPE,  SIGILL,  SIGABRT, SIGTRAP, SIGSYS,   SIGXCPU,
                                   SIGXFSZ, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM};
-constexpr int kOtherSignals[] = {SIGTSTP, SIGCONT, SIGWINCH, SIGPIPE};
+// Signals sent from outside that end or stop the program.
+constexpr int kOutsideSignals[] = {SIGTERM, SIGHUP,  SIGINT,    SIGQUIT, SIGUSR1, SIGUSR2,
+                                   SIGALRM, SIGXCPU, SIGVTALRM, SIGXFSZ, SIGTSTP, SIGCONT};
 constexpr int kMaxSignal = 65;
 constexpr size_t kMaxBytes = 1024;
 
@@ -28,10 +30,12 @@ struct Bytes {
 };
 int tty_fd = -1;
 termios original_modes;
+termios current_modes;  // as the program last set them, before it holds the screen
 termios program_modes;
 Bytes leave_bytes;
 Bytes enter_bytes;
-volatile sig_atomic_t holding = 0;  // the program holds the terminal
+volatile sig_atomic_t armed = 0;    // the original modes are to be put back
+volatile sig_atomic_t holding = 0;  // the program holds the screen (leave bytes to send)
 sig_atomic_t events = 0;            // read and cleared atomically
 int wake_pipe[2] = {-1, -1};
 struct sigaction found[kMaxSignal];
@@ -82,27 +86,44 @@ void OnEndingSignal(int signal) {
   errno = saved_errno;
 }
 
-void OnStop(int signal) {
-  const int saved_errno = errno;
-  const bool held = holding != 0;
-  Leave();
-  DieOf(signal);  // stops here until continued
-  SetDisposition(signal, OnStop);
+// After a stop: the screen taken again, or (still starting) the modes set before it.
+void Resume(bool held, bool was_armed) {
   if (held) {
     Enter();
     Wake(kResumed);
+  } else if (was_armed) {
+    tcsetattr(tty_fd, TCSADRAIN, &current_modes);
+    armed = 1;
   }
+}
+
+void OnStop(int signal) {
+  const int saved_errno = errno;
+  const bool held = holding != 0;
+  const bool was_armed = armed != 0;
+  Leave();
+  DieOf(signal);  // stops here until continued
+  SetDisposition(signal, OnStop);
+  Resume(held, was_armed);
   errno = saved_errno;
 }
 
 void OnContinue(int) {
   const int saved_errno = errno;
   // Stopped by a signal that cannot be caught: the shell may have reset the modes.
-  if (holding != 0) {
-    Enter();
-    Wake(kResumed);
-  }
+  if (armed != 0) Resume(holding != 0, true);
   errno = saved_errno;
+}
+
+// Runs `change` with every signal held, so that no handler sees it half done.
+template <typename Change>
+void Unsignalled(Change change) {
+  sigset_t all;
+  sigset_t previous;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &previous);
+  change();
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
 void OnResize(int) {
@@ -149,31 +170,51 @@ void Uninstall() {
   }
 }
 
-void SetModes(int tty, const termios& original, const termios& program, const std::string& leave,
-              const std::string& enter) {
-  sigset_t all;
-  sigset_t previous;
-  sigfillset(&all);
-  sigprocmask(SIG_BLOCK, &all, &previous);
-  tty_fd = tty;
-  original_modes = original;
-  program_modes = program;
-  CopyBytes(leave_bytes, leave);
-  CopyBytes(enter_bytes, enter);
-  sigprocmask(SIG_SETMASK, &previous, nullptr);
+void Arm(int tty, const termios& original) {
+  Unsignalled([&] {
+    tty_fd = tty;
+    original_modes = original;
+    current_modes = original;
+    armed = 1;
+  });
+}
+
+bool SetTerminalModes(const termios& modes, int when) {
+  int result = 0;
+  int error = 0;
+  Unsignalled([&] {
+    result = tcsetattr(tty_fd, when, &modes);
+    error = errno;
+    if (result == 0) current_modes = modes;
+  });
+  errno = error;
+  return result == 0;
+}
+
+void SetScreen(const termios& program, const std::string& leave, const std::string& enter) {
+  Unsignalled([&] {
+    program_modes = program;
+    CopyBytes(leave_bytes, leave);
+    CopyBytes(enter_bytes, enter);
+  });
 }
 
 void Leave() {
-  if (holding == 0) return;
-  holding = 0;
-  WriteAll(leave_bytes);
-  tcsetattr(tty_fd, TCSADRAIN, &original_modes);
+  if (holding != 0) {
+    holding = 0;
+    WriteAll(leave_bytes);
+  }
+  if (armed != 0) {
+    armed = 0;
+    tcsetattr(tty_fd, TCSADRAIN, &original_modes);
+  }
 }
 
 void Enter() {
   if (tty_fd < 0) return;
   tcsetattr(tty_fd, TCSADRAIN, &program_modes);
   WriteAll(enter_bytes);
+  armed = 1;
   holding = 1;
 }
 
@@ -183,6 +224,17 @@ void Hold() {
 
 int WakeFd() {
   return wake_pipe[0];
+}
+
+OutsideSignalsHeld::OutsideSignalsHeld() {
+  sigset_t outside;
+  sigemptyset(&outside);
+  for (int signal : kOutsideSignals) sigaddset(&outside, signal);
+  sigprocmask(SIG_BLOCK, &outside, &previous_);
+}
+
+OutsideSignalsHeld::~OutsideSignalsHeld() {
+  sigprocmask(SIG_SETMASK, &previous_, nullptr);
 }
 
 unsigned TakeEvents() {

@@ -2,6 +2,7 @@
 // program dies or stops, and the wake-up pipe that tells a key wait of a resize or a resume.
 #pragma once
 
+#include <signal.h>
 #include <termios.h>
 
 #include <string>
@@ -22,18 +23,39 @@ bool Install();
 // Puts back the dispositions Install found (before a hand-off, and at the end).
 void Uninstall();
 
-// The modes and bytes that leave the terminal (restoring the user's state) and enter it
-// (the program's modes and screen). Signal handlers can reach only static storage, so
-// these are kept there for the one terminal the program runs on.
-void SetModes(int tty, const termios& original, const termios& program, const std::string& leave,
-              const std::string& enter);
+// From here on every way out (a signal, the exit, a hand-off) puts back `original`, the modes
+// the terminal `tty` had before the program changed any: called before the first change.
+void Arm(int tty, const termios& original);
+// Sets the modes of the armed terminal (tcsetattr with `when`); a stop and continue puts
+// them back as well. False (errno set) when the terminal refuses them.
+bool SetTerminalModes(const termios& modes, int when);
 
-// Restores the terminal now, when the program holds it; async-signal-safe.
+// The modes and bytes that leave the screen (restoring the user's) and enter it (the
+// program's modes and screen). Signal handlers can reach only static storage, so these are
+// kept there for the one terminal the program runs on.
+void SetScreen(const termios& program, const std::string& leave, const std::string& enter);
+
+// Restores the terminal now: the leave bytes when the program holds the screen, the original
+// modes when armed. Async-signal-safe.
 void Leave();
-// Takes the terminal (back): the program's modes and the enter bytes.
+// Takes the terminal (back): the program's modes and the enter bytes; arms and holds.
 void Enter();
 // The program holds the terminal, whose modes and screen it has set itself.
 void Hold();
+
+// Keeps the signals that end or stop the program from outside (not the faults) waiting while
+// it lives, so that their handlers find the terminal either as it was or wholly taken, never
+// half-way through ncurses' start-up.
+class OutsideSignalsHeld {
+ public:
+  OutsideSignalsHeld();
+  ~OutsideSignalsHeld();
+  OutsideSignalsHeld(const OutsideSignalsHeld&) = delete;
+  OutsideSignalsHeld& operator=(const OutsideSignalsHeld&) = delete;
+
+ private:
+  sigset_t previous_;
+};
 
 // The read end of the wake-up pipe, to poll alongside the keyboard.
 int WakeFd();

@@ -1,0 +1,78 @@
+// The real program killed at random moments of its start-up, many times: whenever the signal
+// comes (before the terminal is taken, while the terminal is asked whether it takes UTF-8,
+// while ncurses starts, on the menu) the terminal is left in the modes it had, and a screen
+// switched to the alternate one is switched back.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "pty_program.h"
+#include "tmux_session.h"
+
+namespace unitprof {
+namespace {
+
+using testing::PtyProgram;
+
+// A demo suite in a fresh folder.
+struct DemoSuite {
+  DemoSuite() {
+    char pattern[] = "/tmp/unitprof-kills-XXXXXX";
+    folder = mkdtemp(pattern);
+    std::string output;
+    made = testing::RunProgram({MAKE_DEMO_SUITE, folder + "/suite"}, &output) == 0;
+    folder += "/suite";
+  }
+  ~DemoSuite() { std::filesystem::remove_all(std::filesystem::path(folder).parent_path()); }
+  std::string folder;
+  bool made = false;
+};
+
+constexpr int kKillsPerShard = 40;
+
+// Each shard is a test of its own, so that ctest runs them side by side.
+class StartupKills : public ::testing::TestWithParam<int> {};
+
+TEST_P(StartupKills, LeaveTheTerminalAsItWas) {
+  DemoSuite suite;
+  ASSERT_TRUE(suite.made);
+  const unsigned seed = std::random_device{}();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 random(seed);
+  const int signals[] = {SIGTERM, SIGHUP, SIGINT};
+  for (int kill_number = 0; kill_number < kKillsPerShard; ++kill_number) {
+    // Mostly the C locale, where the program asks a terminal that never answers whether it
+    // takes UTF-8 and waits for the answer; else UTF-8, where start-up takes milliseconds.
+    const bool asks = random() % 4 != 0;
+    const int delay_ms = static_cast<int>(random() % (asks ? 400 : 40));
+    const int signal = signals[random() % 3];
+    SCOPED_TRACE(std::string(asks ? "LANG=C" : "LANG=C.UTF-8") + ", signal " +
+                 std::to_string(signal) + " after " + std::to_string(delay_ms) + " ms");
+    PtyProgram program({UNITPROF_BINARY}, {.env = {{"SUITE_CONTEXT", suite.folder + "/SUITE.CTX"},
+                                                   {"SUITE_SOUND", "off"},
+                                                   {"LANG", asks ? "C" : "C.UTF-8"}},
+                                           .directory = suite.folder});
+    ASSERT_TRUE(program.ok());
+    program.Drain(delay_ms);
+    kill(program.pid(), signal);
+    int status = -1;
+    ASSERT_TRUE(program.WaitForExit(status, 10));
+    EXPECT_EQ(status, 128 + signal);
+    EXPECT_EQ(program.Modes(), program.ModesAtStart());
+    const std::string& output = program.Output();
+    const size_t alternate_on = output.rfind("\033[?1049h");
+    if (alternate_on != std::string::npos) {
+      const size_t alternate_off = output.rfind("\033[?1049l");
+      EXPECT_TRUE(alternate_off != std::string::npos && alternate_off > alternate_on);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, StartupKills, ::testing::Range(0, 4));
+
+}  // namespace
+}  // namespace unitprof

@@ -1,0 +1,19 @@
+// The suite's title lines as the stand-ins draw them: where the profile menu has them, so
+// that they stand still on every hand-off between the two.
+#pragma once
+
+#include <string>
+
+#include "frame/console.h"
+#include "frame/suite_context.h"
+
+namespace unitprof::standin {
+
+// Clears the screen and writes the suite's two title lines centred on rows 3 and 4.
+void DrawTitleLines(Console& console, const SuiteContext& context);
+
+// Writes `text` centred on `row` in `fg` on black: from column floor(42 - L/2), the profile
+// menu's rule.
+void WriteCentred(Console& console, int row, const std::string& text, int fg);
+
+}  // namespace unitprof::standin
