@@ -54,6 +54,9 @@ TerminalCaps ReadTerminalCaps(const std::string& name) {
   caps.el = WithoutPadding(StringCap("el"));
   caps.ech = StringCap("ech");
   caps.rep = StringCap("rep");
+  caps.csr = StringCap("csr");
+  caps.ind = WithoutPadding(StringCap("ind"));
+  caps.indn = StringCap("indn");
   caps.sgr0 = WithoutPadding(StringCap("sgr0"));
   caps.bold = WithoutPadding(StringCap("bold"));
   caps.rev = WithoutPadding(StringCap("rev"));
