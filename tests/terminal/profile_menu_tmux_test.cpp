@@ -1,15 +1,18 @@
 // The real unitprof binary in an 80 x 25 tmux pane: start-up on a small suite, the profile
-// menu in its colours, and Esc handing off to the suite's main menu.
+// menu in its colours with whole frames under every TERM a pane is given and no cell in the
+// terminal's own colours, and Esc handing off to the suite's main menu.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "tmux_session.h"
+#include "vt_screen.h"
 
 namespace unitprof {
 namespace {
@@ -168,21 +171,110 @@ std::string Trimmed(std::string row) {
   return row;
 }
 
-TEST(ProfileMenuInTmux, ShowsTheMenuInItsColoursAndEscHandsOffToTheMainMenu) {
-  SuiteFolder suite;
-  ASSERT_FALSE(suite.path().empty());
+// The suite of the menu tests: its context, its two files and the main-menu stand-in.
+void WriteSuite(const SuiteFolder& suite) {
   std::filesystem::create_directory(suite.File("DATA"));
   suite.Write("SUITE.CTX", kContext);
   suite.Write("TENANTS.DAT", "");
   suite.Write("LEASES.DAT", "");
   suite.Write("MENU.EXE", kMenuStandIn);
   chmod(suite.File("MENU.EXE").c_str(), 0755);
+}
 
+TmuxOptions MenuOptions(const SuiteFolder& suite, const std::string& term) {
   TmuxOptions options;
-  options.term = "tmux-256color";  // what tmux gives its panes
+  options.term = term;
   options.directory = suite.path();
   options.env = {{"SUITE_CONTEXT", suite.File("SUITE.CTX")}, {"SUITE_SOUND", "off"}};
-  TmuxSession tmux({UNITPROF_BINARY}, options);
+  return options;
+}
+
+// The menu's frame, rows 6 to 15.
+const char* const kMenuFrame[] = {
+    "                ╓▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄╖",
+    "                ║███████████████Flat Profile Menu ██████████████║",
+    "                ║                                               ║",
+    "                ║    1 - Review or change a Flat Profile.       ║",
+    "                ║    2 - Print the Flat Reports.                ║",
+    "                ║    3 - Set up the initial fields.             ║",
+    "                ║  Esc - Return to the Main Menu.               ║",
+    "                ╟───────────────────────────────────────────────╢",
+    "                ║  Make selection, use ↑ or ↓, then press ◄─┘   ║",
+    "                ╚═══════════════════════════════════════════════╝",
+};
+
+// The TERMs tmux panes are commonly given: its own, GNU screen's, and xterm's (with 256
+// colours and with 8), whose entries have REP, which tmux carries out for ASCII only.
+const char* const kPaneTerms[] = {"tmux-256color", "screen-256color", "xterm-256color", "xterm"};
+
+TEST(ProfileMenuInTmux, FramesAreWholeAndTheSameUnderEveryTerm) {
+  SuiteFolder suite;
+  ASSERT_FALSE(suite.path().empty());
+  WriteSuite(suite);
+  std::string first;
+  for (const char* term : kPaneTerms) {
+    SCOPED_TRACE(term);
+    TmuxSession tmux({UNITPROF_BINARY}, MenuOptions(suite, term));
+    ASSERT_TRUE(tmux.ok());
+    ASSERT_TRUE(tmux.WaitForText(std::string(kMenuFrame[9]) + "\n")) << tmux.Screen();
+    const std::string screen = tmux.Screen();
+    for (int row = 6; row <= 15; ++row) EXPECT_EQ(Trimmed(tmux.Row(row)), kMenuFrame[row - 6]);
+    if (first.empty()) {
+      first = screen;
+    } else {
+      EXPECT_EQ(screen, first);
+    }
+  }
+}
+
+// Every byte the program sends, from its first on, taken by a small terminal emulator that
+// knows the terminal's own colours from set ones: none of the screen's cells is left in the
+// terminal's colours (on a white or aubergine ground they would break up the screen).
+TEST(ProfileMenuInTmux, NoCellShowsInTheTerminalsOwnColours) {
+  SuiteFolder suite;
+  ASSERT_FALSE(suite.path().empty());
+  WriteSuite(suite);
+  for (const char* term : kPaneTerms) {
+    SCOPED_TRACE(term);
+    // The shell waits for a line, so that the recording takes the program's output whole.
+    TmuxSession tmux({"/bin/sh", "-c", "read go && exec \"$0\"", UNITPROF_BINARY},
+                     MenuOptions(suite, term));
+    ASSERT_TRUE(tmux.ok());
+    const std::string recording = suite.File(std::string("output-") + term);
+    tmux.RecordOutput(recording);
+    tmux.SendKeys({"Enter"});
+    ASSERT_TRUE(tmux.WaitForText(std::string(kMenuFrame[9]) + "\n")) << tmux.Screen();
+    // tmux, whatever entry it gives, erases in the background (as a terminal with bce).
+    testing::VtScreen vt(25, 80, true, true);
+    std::string sent;
+    ASSERT_TRUE(tmux.WaitUntil([&](const std::string&) {
+      std::ifstream file(recording, std::ios::binary);
+      sent.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+      return sent.find("\xE2\x95\x9D") != std::string::npos;  // the frame's last corner
+    }));
+    vt.Feed(sent);
+    int in_own_colours = 0;
+    for (int row = 1; row <= 25; ++row) {
+      for (int column = 1; column <= 80; ++column) {
+        const testing::VtCell& cell = vt.At(row, column);
+        if ((cell.bg == -1 || (cell.ch != U' ' && cell.fg == -1)) && ++in_own_colours <= 3) {
+          ADD_FAILURE() << "cell " << row << "," << column << " in the terminal's own colours";
+        }
+      }
+    }
+    // The highlight bar: black on white, both set (with 8 colours, white is grey).
+    EXPECT_EQ(vt.At(9, 19).bg, std::string(term) == "xterm" ? 7 : 15);
+    EXPECT_EQ(vt.At(9, 19).fg, 0);
+    EXPECT_EQ(vt.At(1, 1).bg, 0);
+  }
+}
+
+TEST(ProfileMenuInTmux, ShowsTheMenuInItsColoursAndEscHandsOffToTheMainMenu) {
+  SuiteFolder suite;
+  ASSERT_FALSE(suite.path().empty());
+  WriteSuite(suite);
+  // What tmux gives its panes.
+  TmuxSession tmux({UNITPROF_BINARY}, MenuOptions(suite, "tmux-256color"));
   ASSERT_TRUE(tmux.ok());
   ASSERT_TRUE(tmux.WaitForText("Return to the Main Menu")) << tmux.Screen();
 
@@ -196,13 +288,14 @@ TEST(ProfileMenuInTmux, ShowsTheMenuInItsColoursAndEscHandsOffToTheMainMenu) {
   EXPECT_NE(tmux.Row(14).find("Make selection, use ↑ or ↓, then press ◄─┘"), std::string::npos);
 
   const auto cells = ParseColors(tmux.ScreenWithColors());
-  EXPECT_TRUE(ColorsAre(cells, 3, 32, 20, 10, 0));   // ColorHeading
-  EXPECT_TRUE(ColorsAre(cells, 6, 17, 49, 3, 0));    // ColorFrame
-  EXPECT_TRUE(ColorsAre(cells, 7, 33, 18, 1, 3));    // ColorTitle on ColorFrame
-  EXPECT_TRUE(ColorsAre(cells, 9, 19, 45, 0, 15));   // the highlight: 0 on ColorText
-  EXPECT_TRUE(ColorsAre(cells, 10, 19, 30, 14, 0));  // ColorItem
-  EXPECT_TRUE(ColorsAre(cells, 12, 19, 31, 11, 0));  // ColorLabel
-  EXPECT_TRUE(ColorsAre(cells, 14, 20, 44, 11, 0));
+  EXPECT_TRUE(ColorsAre(cells, 3, 32, 20, 10, 0));  // ColorHeading
+  EXPECT_TRUE(ColorsAre(cells, 6, 17, 49, 3, 0));   // ColorFrame
+  EXPECT_TRUE(ColorsAre(cells, 7, 33, 18, 1, 3));   // ColorTitle on ColorFrame
+  EXPECT_TRUE(ColorsAre(cells, 9, 19, 45, 0, 15));  // the highlight: 0 on ColorText
+  // (The blanks around a text show only their ground: their ink may be any.)
+  EXPECT_TRUE(ColorsAre(cells, 10, 22, 27, 14, 0));  // ColorItem
+  EXPECT_TRUE(ColorsAre(cells, 12, 20, 30, 11, 0));  // ColorLabel
+  EXPECT_TRUE(ColorsAre(cells, 14, 20, 42, 11, 0));
 
   tmux.SendKeys({"Escape"});
   EXPECT_TRUE(tmux.WaitForText("MENU.EXE reached: tenants open, leases open, profiles closed"))
