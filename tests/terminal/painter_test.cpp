@@ -415,3 +415,100 @@ TEST(PainterColors, PaletteSettingIsTerminalOrPc) {
 
 }  // namespace
 }  // namespace unitprof
+
+namespace unitprof {
+namespace {
+
+// Restores an environment variable at the end of a test.
+class SavedVariable {
+ public:
+  explicit SavedVariable(const char* name) : name_(name) {
+    const char* value = std::getenv(name);
+    if (value != nullptr) value_ = value;
+    set_ = value != nullptr;
+  }
+  ~SavedVariable() {
+    if (set_) {
+      setenv(name_, value_.c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+  void Set(bool on, const char* value) const {
+    if (on) {
+      setenv(name_, value, 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::string value_;
+  bool set_ = false;
+};
+
+TEST(PainterTmux, ScreenAndTmuxEntriesEraseInTheBackgroundInsideTmux) {
+  struct Case {
+    const char* term;
+    bool tmux, screen, bce;
+  };
+  const Case cases[] = {
+      {"tmux-256color", true, false, true},   {"screen-256color", true, false, true},
+      {"screen", true, false, true},          {"tmux-256color", false, false, false},
+      {"screen-256color", true, true, false},  // GNU screen inside tmux
+      {"xterm-256color", true, false, true},   // has it anyway
+      {"vt100", true, false, false},
+  };
+  const SavedVariable tmux("TMUX");
+  const SavedVariable sty("STY");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.term) + (c.tmux ? " TMUX" : "") + (c.screen ? " STY" : ""));
+    tmux.Set(c.tmux, "/tmp/tmux-0/default,1,0");
+    sty.Set(c.screen, "1.pts-0.host");
+    TerminalCaps caps;
+    ASSERT_TRUE(LoadTerminalCaps(c.term, caps));
+    TakeTmuxBackgroundErase(caps);
+    EXPECT_EQ(caps.bce, c.bce);
+  }
+}
+
+// Inside tmux the row a scroll brings in is already in the echo's ground: a line costs its
+// text and the scroll.
+TEST(PainterTmux, ScrolledEchoLineInsideTmuxCostsItsText) {
+  const SavedVariable tmux("TMUX");
+  const SavedVariable sty("STY");
+  tmux.Set(true, "/tmp/tmux-0/default,1,0");
+  sty.Set(false, "");
+  TerminalCaps caps;
+  ASSERT_TRUE(LoadTerminalCaps("tmux-256color", caps));
+  TakeTmuxBackgroundErase(caps);
+  const GlyphTable glyphs = BuildGlyphTable(GlyphEncoding::kUtf8, caps);
+  ScreenPainter painter(caps, glyphs);
+  VtScreen vt(25, 80, true, caps.bce);
+  ScreenBuffer screen;
+  screen.SetColor(15, 0);
+  screen.Clear();
+  for (int line = 1; line <= 40; ++line) {
+    const std::string text = "      Field " + std::to_string(line) + " -----------:some value";
+    screen.Write(text);
+    screen.LineEnd();
+    std::string out;
+    painter.Paint(screen, out);
+    vt.Feed(out);
+    if (line >= 24) {
+      EXPECT_LE(out.size(), text.size() - 6 + 32) << "line " << line;
+    }
+  }
+  for (int row = 1; row <= 24; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      const unsigned char code = screen.At(row, column).ch;
+      ASSERT_EQ(vt.At(row, column).ch, static_cast<char32_t>(code)) << row << "," << column;
+      ASSERT_EQ(vt.At(row, column).bg, 0) << row << "," << column;
+    }
+  }
+  EXPECT_EQ(vt.RegionScrolls(), 17);  // from the line end of line 24 on
+}
+
+}  // namespace
+}  // namespace unitprof
