@@ -107,7 +107,8 @@ void ExpectShows(const Rig& rig, const ScreenBuffer& screen, const std::string& 
 }
 
 // One random change of the kinds the screens make: text in colours anywhere (all 256
-// codes), line ends that scroll, clears, cursor moves and shapes.
+// codes), line ends that scroll (one, or a few lines of echo), clears, cursor moves and
+// shapes.
 void RandomChange(std::mt19937& random, ScreenBuffer& screen) {
   auto pick = [&random](int low, int high) {
     return std::uniform_int_distribution<int>(low, high)(random);
@@ -126,6 +127,13 @@ void RandomChange(std::mt19937& random, ScreenBuffer& screen) {
       break;
     case 3:  // a one-character edit
       screen.Write(std::string(1, static_cast<char>(pick(32, 126))));
+      break;
+    case 4:  // echo lines that scroll rows 1-24, as the report's echo does
+      screen.MoveCursor(pick(20, 24), 1);
+      for (int lines = pick(1, 3); lines > 0; --lines) {
+        screen.Write(std::string(pick(0, 70), static_cast<char>(pick(33, 254))));
+        screen.LineEnd();
+      }
       break;
     default: {
       std::string text;

@@ -72,6 +72,20 @@ void VtScreen::ScrollUp(int lines) {
   }
 }
 
+void VtScreen::ReverseIndex() {
+  // At the top of the scroll region the region scrolls down; above it the cursor stops at
+  // the screen's first row.
+  if (row_ == top_) {
+    const auto top = cells_.begin() + top_ * columns_;
+    const auto end = cells_.begin() + (bottom_ + 1) * columns_;
+    std::rotate(top, end - columns_, end);
+    std::fill(top, top + columns_, Blank());
+    ++(top_ == 0 && bottom_ == rows_ - 1 ? scrolls_ : region_scrolls_);
+  } else if (row_ > 0) {
+    --row_;
+  }
+}
+
 void VtScreen::LineFeed() {
   // At the bottom of the scroll region the region scrolls; below it the cursor stops at the
   // screen's last row.
@@ -281,6 +295,9 @@ void VtScreen::Feed(std::string_view bytes) {
         if (kind == 'D') {
           wrap_pending_ = false;
           LineFeed();
+        } else if (kind == 'M') {
+          wrap_pending_ = false;
+          ReverseIndex();
         } else if (kind != '=' && kind != '>') {
           unknown_.push_back(std::string("ESC ") + kind);
         }

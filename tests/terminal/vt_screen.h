@@ -50,6 +50,7 @@ class VtScreen {
   void Csi(std::string_view body);
   void Sgr(const std::vector<int>& params);
   void LineFeed();
+  void ReverseIndex();
   void ScrollUp(int lines);
   void EraseCells(int row, int from, int to);
   VtCell Blank() const;
