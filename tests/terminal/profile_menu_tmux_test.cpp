@@ -227,32 +227,37 @@ TEST(ProfileMenuInTmux, FramesAreWholeAndTheSameUnderEveryTerm) {
   }
 }
 
-// Every byte the program sends, from its first on, taken by a small terminal emulator that
-// knows the terminal's own colours from set ones: none of the screen's cells is left in the
-// terminal's colours (on a white or aubergine ground they would break up the screen).
+// The menu as a small terminal emulator shows it that takes every byte the program sends,
+// from its first on, and knows the terminal's own colours (-1) from set ones. tmux, whatever
+// entry it gives, erases in the background, as a terminal with bce does.
+bool MenuAsSent(const SuiteFolder& suite, const TmuxOptions& options, testing::VtScreen& vt) {
+  // The shell waits for a line, so that the recording takes the program's output whole.
+  TmuxSession tmux({"/bin/sh", "-c", "read go && exec \"$0\"", UNITPROF_BINARY}, options);
+  if (!tmux.ok()) return false;
+  const std::string recording = suite.File("output-" + options.term);
+  tmux.RecordOutput(recording);
+  tmux.SendKeys({"Enter"});
+  if (!tmux.WaitForText(std::string(kMenuFrame[9]) + "\n")) return false;
+  std::string sent;
+  const bool whole = tmux.WaitUntil([&](const std::string&) {
+    std::ifstream file(recording, std::ios::binary);
+    sent.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return sent.find("\xE2\x95\x9D") != std::string::npos;  // the frame's last corner
+  });
+  vt.Feed(sent);
+  return whole;
+}
+
+// No cell of the screen is left in the terminal's own colours: on a white or aubergine
+// ground they would break the screen up.
 TEST(ProfileMenuInTmux, NoCellShowsInTheTerminalsOwnColours) {
   SuiteFolder suite;
   ASSERT_FALSE(suite.path().empty());
   WriteSuite(suite);
   for (const char* term : kPaneTerms) {
     SCOPED_TRACE(term);
-    // The shell waits for a line, so that the recording takes the program's output whole.
-    TmuxSession tmux({"/bin/sh", "-c", "read go && exec \"$0\"", UNITPROF_BINARY},
-                     MenuOptions(suite, term));
-    ASSERT_TRUE(tmux.ok());
-    const std::string recording = suite.File(std::string("output-") + term);
-    tmux.RecordOutput(recording);
-    tmux.SendKeys({"Enter"});
-    ASSERT_TRUE(tmux.WaitForText(std::string(kMenuFrame[9]) + "\n")) << tmux.Screen();
-    // tmux, whatever entry it gives, erases in the background (as a terminal with bce).
     testing::VtScreen vt(25, 80, true, true);
-    std::string sent;
-    ASSERT_TRUE(tmux.WaitUntil([&](const std::string&) {
-      std::ifstream file(recording, std::ios::binary);
-      sent.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-      return sent.find("\xE2\x95\x9D") != std::string::npos;  // the frame's last corner
-    }));
-    vt.Feed(sent);
+    ASSERT_TRUE(MenuAsSent(suite, MenuOptions(suite, term), vt));
     int in_own_colours = 0;
     for (int row = 1; row <= 25; ++row) {
       for (int column = 1; column <= 80; ++column) {
@@ -267,6 +272,23 @@ TEST(ProfileMenuInTmux, NoCellShowsInTheTerminalsOwnColours) {
     EXPECT_EQ(vt.At(9, 19).fg, 0);
     EXPECT_EQ(vt.At(1, 1).bg, 0);
   }
+}
+
+// SUITE_PALETTE=pc: the PC's colours as the nearest of the 256-colour palette, which themes
+// leave alone (black 16, white 231, cyan 37).
+TEST(ProfileMenuInTmux, PcPaletteOnRequest) {
+  SuiteFolder suite;
+  ASSERT_FALSE(suite.path().empty());
+  WriteSuite(suite);
+  TmuxOptions options = MenuOptions(suite, "tmux-256color");
+  options.env.emplace_back("SUITE_PALETTE", "pc");
+  testing::VtScreen vt(25, 80, true, true);
+  ASSERT_TRUE(MenuAsSent(suite, options, vt));
+  EXPECT_EQ(vt.At(1, 1).bg, 16);
+  EXPECT_EQ(vt.At(9, 19).bg, 231);  // the highlight: 0 on ColorText (15)
+  EXPECT_EQ(vt.At(9, 22).fg, 16);
+  EXPECT_EQ(vt.At(6, 17).fg, 37);  // ColorFrame (3) on 0
+  EXPECT_EQ(vt.At(6, 17).bg, 16);
 }
 
 TEST(ProfileMenuInTmux, ShowsTheMenuInItsColoursAndEscHandsOffToTheMainMenu) {
