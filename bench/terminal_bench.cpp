@@ -1,7 +1,9 @@
 // Figures of the terminal backend, side by side with whiptail doing the same in the same
 // kind of pseudo-terminal (80 x 25, TERM xterm-256color): bytes of the first full screen,
 // time to it, bytes per character typed into a field, CPU ticks and voluntary context
-// switches over 5 s of waiting for a key. Then the cost of one Present in the process.
+// switches over 5 s of waiting for a key. Then the bytes the screen echo of a print run
+// sends per line, scrolled by the terminal and repainted, against the bytes of the echoed
+// text, and the cost of one Present in the process.
 //
 //   build/bench/terminal_bench            the comparison, then the painter benchmarks
 //   build/bench/terminal_bench --field    (the field screen the comparison runs in a pty)
@@ -251,6 +253,104 @@ void PrintComparison(const char* self) {
   std::printf("\n");
 }
 
+// A print run's screen echo as the report writes it: per unit a header line, then seven
+// field lines, each moved to with a line end and six blanks, the value at its full width.
+std::vector<std::string> EchoLines(int units) {
+  std::vector<std::string> lines;
+  const char* const captions[7] = {"Parking space", "Keys issued", "Alarm code",   "Pets",
+                                   "Notes",         "Insurance",   "Meter numbers"};
+  for (int unit = 1; unit <= units; ++unit) {
+    lines.push_back("Flat:" + std::to_string(100 + unit) + " Mr. J. Tenant" + std::string(2, ' ') +
+                    "Phone number:(555) 010-" + std::to_string(1000 + unit));
+    for (int field = 0; field < 7; ++field) {
+      const std::string caption = captions[field];
+      std::string value = unit % 3 == 0 ? "" : "value " + std::to_string(unit * 7 + field);
+      value.resize(field == 4 || field == 6 ? 50 : 30, ' ');
+      lines.push_back(std::string(6, ' ') + caption + " " + std::string(20 - caption.size(), '-') +
+                      ":" + value);
+    }
+  }
+  return lines;
+}
+
+struct EchoFigures {
+  size_t text_bytes = 0;  // the bytes of the echoed text
+  size_t sent_bytes = 0;  // the bytes sent to the terminal once the screen scrolls
+  size_t lines = 0;
+};
+
+EchoFigures MeasureEcho(const TerminalCaps& caps, const std::vector<std::string>& lines) {
+  const GlyphTable glyphs = BuildGlyphTable(GlyphEncoding::kUtf8, caps);
+  ScreenPainter painter(caps, glyphs);
+  ScreenBuffer screen;
+  screen.SetColor(15, 0);
+  screen.Clear();
+  screen.SetColor(1, 4);
+  screen.MoveCursor(25, 20);
+  screen.Write(" Press the spacebar to suspend printing. ");
+  screen.SetColor(15, 0);
+  screen.MoveCursor(1, 1);
+  std::string out;
+  painter.Paint(screen, out);
+  EchoFigures figures;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    screen.Write(lines[i]);
+    screen.LineEnd();
+    out.clear();
+    painter.Paint(screen, out);
+    if (i < 30) continue;                       // the screen is full and scrolls from here on
+    figures.text_bytes += lines[i].size() + 2;  // and its line end
+    figures.sent_bytes += out.size();
+    ++figures.lines;
+  }
+  return figures;
+}
+
+void PrintEchoFigures() {
+  std::printf("Screen echo of a print run, 80 x 25, bytes sent per echoed line once it scrolls\n");
+  std::printf("  %-34s %10s %10s %10s %8s\n", "terminal", "text", "scrolled", "repainted", "ratio");
+  const std::vector<std::string> lines = EchoLines(120);
+  struct Kind {
+    const char* label;
+    const char* term;
+    bool in_tmux;
+  };
+  const Kind kinds[] = {{"xterm-256color", "xterm-256color", false},
+                        {"tmux-256color, inside tmux", "tmux-256color", true},
+                        {"screen-256color (no bce)", "screen-256color", false},
+                        {"linux", "linux", false},
+                        {"cons25 (no scroll region)", "cons25", false}};
+  for (const Kind& kind : kinds) {
+    TerminalCaps caps;
+    if (!LoadTerminalCaps(kind.term, caps)) continue;
+    if (kind.in_tmux) caps.bce = true;  // as TakeTmuxBackgroundErase finds inside tmux
+    TerminalCaps without_scroll = caps;
+    without_scroll.csr.clear();
+    const EchoFigures scrolled = MeasureEcho(caps, lines);
+    const EchoFigures repainted = MeasureEcho(without_scroll, lines);
+    const double per_line = static_cast<double>(scrolled.lines);
+    std::printf("  %-34s %10.1f %10.1f %10.1f %8.2f\n", kind.label, scrolled.text_bytes / per_line,
+                scrolled.sent_bytes / per_line, repainted.sent_bytes / per_line,
+                static_cast<double>(scrolled.sent_bytes) / scrolled.text_bytes);
+  }
+  std::printf("  by the line's length (xterm-256color): characters of text -> bytes sent\n   ");
+  TerminalCaps caps;
+  LoadTerminalCaps("xterm-256color", caps);
+  for (int length : {0, 5, 10, 20, 40, 60, 80}) {
+    std::vector<std::string> same(60, std::string(length, ' '));
+    unsigned seed = 12345;
+    for (std::string& line : same) {
+      for (char& c : line) {
+        seed = seed * 1103515245 + 12345;
+        c = static_cast<char>('a' + (seed >> 16) % 26);  // no two lines alike
+      }
+    }
+    const EchoFigures f = MeasureEcho(caps, same);
+    std::printf(" %d->%.0f", length, static_cast<double>(f.sent_bytes) / f.lines);
+  }
+  std::printf("\n\n");
+}
+
 // The painter as Present drives it, in the process.
 struct PainterRig {
   PainterRig() {
@@ -314,6 +414,7 @@ int main(int argc, char** argv) {
   char self[4096] = {};
   if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) std::strcpy(self, argv[0]);
   unitprof::PrintComparison(self);
+  unitprof::PrintEchoFigures();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

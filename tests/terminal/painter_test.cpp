@@ -2,6 +2,7 @@
 // terminal ends up showing it, on every kind of terminal entry; and it sends little.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "frame/terminal/terminal_caps.h"
 #include "frame/terminal/terminal_glyphs.h"
 #include "frame/terminal/terminal_painter.h"
+#include "frame/terminal/terminal_palette.h"
 #include "vt_screen.h"
 
 namespace unitprof {
@@ -25,6 +27,7 @@ struct TerminalKind {
   bool deferred_wrap;  // the terminal has xenl
   int rows = 25;
   int columns = 80;
+  TerminalPalette palette = TerminalPalette::kTerminal;
 };
 
 // A painter and the terminal it paints on, started as the backend starts one.
@@ -32,8 +35,9 @@ struct Rig {
   explicit Rig(const TerminalKind& kind)
       : loaded(LoadTerminalCaps(kind.term, caps)),
         glyphs(BuildGlyphTable(kind.encoding, caps)),
-        painter(caps, glyphs),
-        vt(kind.rows, kind.columns, kind.deferred_wrap) {
+        palette(kind.palette),
+        painter(caps, glyphs, palette),
+        vt(kind.rows, kind.columns, kind.deferred_wrap, caps.bce) {
     painter.SetTerminalSize(kind.rows, kind.columns);
     vt.Feed(caps.enacs);
   }
@@ -56,21 +60,24 @@ struct Rig {
   TerminalCaps caps;
   bool loaded;
   GlyphTable glyphs;
+  TerminalPalette palette;
   ScreenPainter painter;
   VtScreen vt;
 };
 
-// Every cell shows its glyph in its colours (a blank only its background), and the cursor
-// stands where the buffer has it.
+// Every cell shows its glyph in its colours (a blank only its background), none in the
+// terminal's default colours where it has colours, and the cursor stands where the buffer
+// has it.
 void ExpectShows(const Rig& rig, const ScreenBuffer& screen, const std::string& when) {
   int wrong = 0;
+  int in_default_colors = 0;
   for (int row = 1; row <= ScreenBuffer::kRows; ++row) {
     for (int column = 1; column <= ScreenBuffer::kColumns; ++column) {
       // A terminal that scrolls when its bottom-right cell is written never gets that one.
       if (!rig.caps.xenl && row == 25 && column == 80) continue;
       const Cell& cell = screen.At(row, column);
       const VtCell& shown = rig.vt.At(row, column);
-      const TerminalAttr want = AttrForColors(cell.fg, cell.bg, rig.caps.colors);
+      const TerminalAttr want = AttrForColors(cell.fg, cell.bg, rig.caps.colors, rig.palette);
       const char32_t glyph = rig.GlyphShown(cell.ch);
       bool same = shown.ch == glyph && shown.bg == want.bg && shown.reverse == want.reverse;
       if (glyph != U' ') same = same && shown.fg == want.fg && shown.bold == want.bold;
@@ -79,6 +86,11 @@ void ExpectShows(const Rig& rig, const ScreenBuffer& screen, const std::string& 
                       << " colours " << int(cell.fg) << "/" << int(cell.bg) << " shows U+"
                       << std::hex << uint32_t(shown.ch) << std::dec << " " << shown.fg << "/"
                       << shown.bg << (shown.bold ? " bold" : "");
+      }
+      const bool default_ink = glyph != U' ' && shown.fg == -1;
+      if (rig.caps.colors >= 8 && (shown.bg == -1 || default_ink) && ++in_default_colors <= 3) {
+        ADD_FAILURE() << when << ": cell " << row << "," << column
+                      << " shows in the terminal's default colours";
       }
     }
   }
@@ -95,7 +107,8 @@ void ExpectShows(const Rig& rig, const ScreenBuffer& screen, const std::string& 
 }
 
 // One random change of the kinds the screens make: text in colours anywhere (all 256
-// codes), line ends that scroll, clears, cursor moves and shapes.
+// codes), line ends that scroll (one, or a few lines of echo), clears, cursor moves and
+// shapes.
 void RandomChange(std::mt19937& random, ScreenBuffer& screen) {
   auto pick = [&random](int low, int high) {
     return std::uniform_int_distribution<int>(low, high)(random);
@@ -114,6 +127,13 @@ void RandomChange(std::mt19937& random, ScreenBuffer& screen) {
       break;
     case 3:  // a one-character edit
       screen.Write(std::string(1, static_cast<char>(pick(32, 126))));
+      break;
+    case 4:  // echo lines that scroll rows 1-24, as the report's echo does
+      screen.MoveCursor(pick(20, 24), 1);
+      for (int lines = pick(1, 3); lines > 0; --lines) {
+        screen.Write(std::string(pick(0, 70), static_cast<char>(pick(33, 254))));
+        screen.LineEnd();
+      }
       break;
     default: {
       std::string text;
@@ -144,6 +164,55 @@ TEST_P(PainterOnTerminal, ShowsTheBufferThroughRandomChanges) {
   }
 }
 
+// The screen echo of a print run: lines of text, each with a line end that on row 24 scrolls
+// rows 1-24, while row 25 stays; in the echo's own colours and on a coloured ground, with a
+// line that leaves off in another colour (the rows the buffer scrolls in take it).
+TEST_P(PainterOnTerminal, ShowsTheScrolledEchoAndScrollsWithTheTerminal) {
+  struct Ground {
+    int fg, bg;
+  };
+  for (const Ground ground : {Ground{15, 0}, Ground{14, 1}}) {
+    SCOPED_TRACE(std::to_string(ground.fg) + " on " + std::to_string(ground.bg));
+    Rig rig(GetParam());
+    ASSERT_TRUE(rig.loaded) << "no terminfo entry " << GetParam().term;
+    ScreenBuffer screen;
+    screen.SetColor(ground.fg, ground.bg);
+    screen.Clear();
+    screen.SetColor(1, 4);
+    screen.MoveCursor(25, 20);
+    screen.Write(" Press the spacebar to suspend printing. ");
+    screen.SetColor(ground.fg, ground.bg);
+    screen.MoveCursor(1, 1);
+    rig.Show(screen);
+    const int region_scrolls_before = rig.vt.RegionScrolls();
+    int scrolled = 0;
+    for (int line = 1; line <= 60; ++line) {
+      const bool on_last_row = screen.CursorRow() == 24;
+      if (line % 7 == 0) {
+        screen.Write("Flat:F" + std::to_string(line) + " Mr. A. Tenant      Phone number:");
+      } else {
+        screen.Write(std::string(6, ' ') + "Caption " + std::to_string(line) +
+                     std::string(10, '-') + ":" + std::string(line % 30, 'x'));
+      }
+      if (line % 11 == 0) {
+        screen.SetColor(0, 7);
+        screen.Write(" marked ");
+      }
+      screen.LineEnd();
+      screen.SetColor(ground.fg, ground.bg);
+      scrolled += on_last_row ? 1 : 0;
+      rig.Show(screen);
+      ExpectShows(rig, screen, "line " + std::to_string(line));
+      if (HasFailure()) return;
+    }
+    if (!rig.caps.csr.empty()) {
+      EXPECT_EQ(rig.vt.RegionScrolls() - region_scrolls_before, scrolled);
+    }
+    EXPECT_EQ(rig.vt.RegionTop(), 1);
+    EXPECT_EQ(rig.vt.RegionBottom(), GetParam().rows);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Terminals, PainterOnTerminal,
     ::testing::Values(TerminalKind{"xterm-256color", GlyphEncoding::kUtf8, true},
@@ -153,11 +222,14 @@ INSTANTIATE_TEST_SUITE_P(
                       TerminalKind{"linux", GlyphEncoding::kAscii, true},    // line drawing
                       TerminalKind{"vt100", GlyphEncoding::kAscii, true},    // no colours
                       TerminalKind{"cons25", GlyphEncoding::kAscii, false},  // no xenl
-                      TerminalKind{"xterm-256color", GlyphEncoding::kUtf8, true, 30, 100}),
+                      TerminalKind{"xterm-256color", GlyphEncoding::kUtf8, true, 30, 100},
+                      TerminalKind{"xterm-256color", GlyphEncoding::kUtf8, true, 25, 81,
+                                   TerminalPalette::kPc}),
     [](const auto& info) {
       std::string name = info.param.term;
       for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-      return name + "_" + std::to_string(info.param.columns);
+      return name + "_" + std::to_string(info.param.columns) +
+             (info.param.palette == TerminalPalette::kPc ? "_pc" : "");
     });
 
 // What the backend sends on the key paths: a character typed into a field is the character
@@ -196,9 +268,66 @@ TEST(PainterBytes, FirstScreenOfOneBackgroundIsCheap) {
   screen.SetColor(15, 1);
   screen.Clear();
   screen.MoveCursor(1, 1);
-  screen.Write(std::string(80, '\xCD'));  // a double frame line
+  screen.Write(std::string(80, '-'));
   EXPECT_LT(rig.Show(screen).size(), 60u);
   ExpectShows(rig, screen, "first screen");
+}
+
+// REP repeats plain ASCII characters only: after a frame glyph (tmux repeats none) or one of
+// the line-drawing set, the run is written out. The emulator refuses REP after any other.
+TEST(PainterBytes, RepeatsOnlyPlainAsciiCharacters) {
+  const TerminalKind kinds[] = {{"xterm-256color", GlyphEncoding::kUtf8, true},
+                                {"xterm", GlyphEncoding::kUtf8, true},
+                                {"linux", GlyphEncoding::kAscii, true}};
+  for (const TerminalKind& kind : kinds) {
+    SCOPED_TRACE(kind.term);
+    Rig rig(kind);
+    ScreenBuffer screen;
+    screen.SetColor(3, 0);
+    screen.MoveCursor(6, 17);
+    screen.Write("\xD6" + std::string(47, '\xDC') + "\xB7");
+    screen.MoveCursor(15, 17);
+    screen.Write("\xC8" + std::string(47, '\xCD') + "\xBC");
+    screen.MoveCursor(20, 1);
+    screen.Write(std::string(70, '\xC4'));
+    screen.MoveCursor(22, 1);
+    screen.Write(std::string(70, '*'));
+    const std::string sent = rig.Show(screen);
+    ExpectShows(rig, screen, "frames");
+    if (!rig.caps.rep.empty()) {
+      EXPECT_NE(sent.find("*\x1b[69b"), std::string::npos) << "an ASCII run is repeated";
+    }
+  }
+}
+
+// A scrolled echo line costs about what its text does: the terminal scrolls rows 1-24 and
+// the new row gets its text, not a repaint of 24 rows. (Where the terminal brings the row in
+// in its own colours, the row's blanks are painted too.)
+TEST(PainterBytes, ScrolledEchoLineCostsAboutItsText) {
+  for (const char* term : {"xterm-256color", "tmux-256color", "screen-256color", "xterm"}) {
+    SCOPED_TRACE(term);
+    Rig rig({term, GlyphEncoding::kUtf8, true});
+    ScreenBuffer screen;
+    screen.SetColor(15, 0);
+    screen.Clear();
+    screen.MoveCursor(24, 1);
+    for (int line = 0; line < 30; ++line) {
+      screen.Write(std::string(40 + line % 3, '\xB1'));
+      screen.LineEnd();
+    }
+    rig.Show(screen);
+    for (int line = 1; line <= 10; ++line) {
+      const std::string text =
+          "      Caption " + std::to_string(line) + " ---------:value of the field";
+      screen.Write(text + std::string(20, ' '));
+      screen.LineEnd();
+      const std::string sent = rig.Show(screen);
+      const size_t scroll = 32;  // the region set and reset, the line feed, cursor moves
+      const size_t limit = text.size() - 6 + scroll + (rig.caps.bce ? 0 : 80);
+      EXPECT_LE(sent.size(), limit) << "line " << line;
+    }
+    ExpectShows(rig, screen, "after the echo");
+  }
 }
 
 TEST(PainterCursor, ShapeFollowsTheScanLines) {
@@ -223,8 +352,9 @@ TEST(PainterColors, DosColoursMapToTerminalColours) {
     TerminalAttr attr;
   };
   const Case cases[] = {
-      {7, 0, 256, {-1, -1, false, false}},  // the terminal's own colours
-      {7, 0, 8, {-1, -1, false, false}},   {0, 7, 256, {0, 7, false, false}},
+      {7, 0, 256, {7, 0, false, false}},  // explicit, not the terminal's own colours
+      {7, 0, 8, {7, 0, false, false}},     {0, 7, 256, {0, 7, false, false}},
+      {7, 0, 0, {-1, -1, false, false}},    // a terminal without colours: its own
       {1, 4, 256, {4, 1, false, false}},    // blue on red: the two swap places
       {6, 3, 256, {3, 6, false, false}},    // brown on cyan
       {14, 1, 256, {11, 4, false, false}},  // yellow (bright brown) on blue
@@ -237,6 +367,155 @@ TEST(PainterColors, DosColoursMapToTerminalColours) {
     EXPECT_EQ(AttrForColors(c.fg, c.bg, c.colors), c.attr)
         << c.fg << " on " << c.bg << " with " << c.colors << " colours";
   }
+}
+
+// The PC's palette, where the terminal has 256 colours: the nearest colours of the cube and
+// the grey ramp (16-255, which themes do not retune); with fewer, the terminal's own 16.
+TEST(PainterColors, PcPaletteTakesTheNearestOfThe256) {
+  struct Case {
+    int dos, index;
+  };
+  const Case cases[] = {{0, 16},   {1, 19},   {2, 34},   {3, 37},  {4, 124}, {5, 127},
+                        {6, 130},  {7, 248},  {8, 240},  {9, 63},  {10, 83}, {11, 87},
+                        {12, 203}, {13, 207}, {14, 227}, {15, 231}};
+  for (const Case& c : cases) EXPECT_EQ(PcColorIndex(c.dos), c.index) << "DOS " << c.dos;
+  EXPECT_EQ(PcColorRgb(6), 0xAA5500);  // brown, not xterm's olive
+  EXPECT_EQ(AttrForColors(6, 1, 256, TerminalPalette::kPc), (TerminalAttr{130, 19}));
+  EXPECT_EQ(AttrForColors(6, 1, 16, TerminalPalette::kPc), (TerminalAttr{3, 4}));
+  EXPECT_EQ(AttrForColors(14, 1, 8, TerminalPalette::kPc), (TerminalAttr{3, 4, true, false}));
+}
+
+TEST(PainterColors, PaletteSettingIsTerminalOrPc) {
+  struct Case {
+    const char* value;  // nullptr: unset
+    bool ok;
+    TerminalPalette palette;
+  };
+  const Case cases[] = {
+      {nullptr, true, TerminalPalette::kTerminal},    {"", true, TerminalPalette::kTerminal},
+      {"terminal", true, TerminalPalette::kTerminal}, {"pc", true, TerminalPalette::kPc},
+      {"PC", false, TerminalPalette::kTerminal},      {"cga", false, TerminalPalette::kTerminal}};
+  const char* before = std::getenv("SUITE_PALETTE");
+  const std::string saved = before == nullptr ? "" : before;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value == nullptr ? "unset" : c.value);
+    if (c.value == nullptr) {
+      unsetenv("SUITE_PALETTE");
+    } else {
+      setenv("SUITE_PALETTE", c.value, 1);
+    }
+    TerminalPalette palette = TerminalPalette::kTerminal;
+    std::string error;
+    EXPECT_EQ(PaletteFromEnvironment(palette, error), c.ok);
+    if (c.ok) {
+      EXPECT_EQ(palette, c.palette);
+    } else {
+      EXPECT_EQ(error, std::string("SUITE_PALETTE is '") + c.value +
+                           "'; it may be terminal (the default) or pc.");
+    }
+  }
+  if (before == nullptr) {
+    unsetenv("SUITE_PALETTE");
+  } else {
+    setenv("SUITE_PALETTE", saved.c_str(), 1);
+  }
+}
+
+}  // namespace
+}  // namespace unitprof
+
+namespace unitprof {
+namespace {
+
+// Restores an environment variable at the end of a test.
+class SavedVariable {
+ public:
+  explicit SavedVariable(const char* name) : name_(name) {
+    const char* value = std::getenv(name);
+    if (value != nullptr) value_ = value;
+    set_ = value != nullptr;
+  }
+  ~SavedVariable() {
+    if (set_) {
+      setenv(name_, value_.c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+  void Set(bool on, const char* value) const {
+    if (on) {
+      setenv(name_, value, 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::string value_;
+  bool set_ = false;
+};
+
+TEST(PainterTmux, ScreenAndTmuxEntriesEraseInTheBackgroundInsideTmux) {
+  struct Case {
+    const char* term;
+    bool tmux, screen, bce;
+  };
+  const Case cases[] = {
+      {"tmux-256color", true, false, true},   {"screen-256color", true, false, true},
+      {"screen", true, false, true},          {"tmux-256color", false, false, false},
+      {"screen-256color", true, true, false},  // GNU screen inside tmux
+      {"xterm-256color", true, false, true},   // has it anyway
+      {"vt100", true, false, false},
+  };
+  const SavedVariable tmux("TMUX");
+  const SavedVariable sty("STY");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.term) + (c.tmux ? " TMUX" : "") + (c.screen ? " STY" : ""));
+    tmux.Set(c.tmux, "/tmp/tmux-0/default,1,0");
+    sty.Set(c.screen, "1.pts-0.host");
+    TerminalCaps caps;
+    ASSERT_TRUE(LoadTerminalCaps(c.term, caps));
+    TakeTmuxBackgroundErase(caps);
+    EXPECT_EQ(caps.bce, c.bce);
+  }
+}
+
+// Inside tmux the row a scroll brings in is already in the echo's ground: a line costs its
+// text and the scroll.
+TEST(PainterTmux, ScrolledEchoLineInsideTmuxCostsItsText) {
+  const SavedVariable tmux("TMUX");
+  const SavedVariable sty("STY");
+  tmux.Set(true, "/tmp/tmux-0/default,1,0");
+  sty.Set(false, "");
+  TerminalCaps caps;
+  ASSERT_TRUE(LoadTerminalCaps("tmux-256color", caps));
+  TakeTmuxBackgroundErase(caps);
+  const GlyphTable glyphs = BuildGlyphTable(GlyphEncoding::kUtf8, caps);
+  ScreenPainter painter(caps, glyphs);
+  VtScreen vt(25, 80, true, caps.bce);
+  ScreenBuffer screen;
+  screen.SetColor(15, 0);
+  screen.Clear();
+  for (int line = 1; line <= 40; ++line) {
+    const std::string text = "      Field " + std::to_string(line) + " -----------:some value";
+    screen.Write(text);
+    screen.LineEnd();
+    std::string out;
+    painter.Paint(screen, out);
+    vt.Feed(out);
+    if (line >= 24) {
+      EXPECT_LE(out.size(), text.size() - 6 + 32) << "line " << line;
+    }
+  }
+  for (int row = 1; row <= 24; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      const unsigned char code = screen.At(row, column).ch;
+      ASSERT_EQ(vt.At(row, column).ch, static_cast<char32_t>(code)) << row << "," << column;
+      ASSERT_EQ(vt.At(row, column).bg, 0) << row << "," << column;
+    }
+  }
+  EXPECT_EQ(vt.RegionScrolls(), 17);  // from the line end of line 24 on
 }
 
 }  // namespace

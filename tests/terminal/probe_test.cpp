@@ -352,6 +352,9 @@ TEST(ProbeStart, RefusesWhatItCannotRunOn) {
   const Case cases[] = {
       {{}, "dumb", "cannot place the cursor"},
       {{{"SUITE_SOUND", "loud"}}, "xterm-256color", "SUITE_SOUND is 'loud'"},
+      {{{"SUITE_PALETTE", "cga"}},
+       "xterm-256color",
+       "SUITE_PALETTE is 'cga'; it may be terminal (the default) or pc."},
   };
   for (const Case& c : cases) {
     // The probe ends before tmux may have noted its process, so the shell tells its status.

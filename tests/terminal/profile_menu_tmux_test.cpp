@@ -1,5 +1,6 @@
 // The real unitprof binary in an 80 x 25 tmux pane: start-up on a small suite, the profile
-// menu in its colours, Esc handing off to the suite's main menu, and keys typed at the
+// menu in its colours with whole frames under every TERM a pane is given and no cell in the
+// terminal's own colours, Esc handing off to the suite's main menu, and keys typed at the
 // too-small notice dropped.
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -7,10 +8,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "tmux_session.h"
+#include "vt_screen.h"
 
 namespace unitprof {
 namespace {
@@ -169,21 +172,132 @@ std::string Trimmed(std::string row) {
   return row;
 }
 
-TEST(ProfileMenuInTmux, ShowsTheMenuInItsColoursAndEscHandsOffToTheMainMenu) {
-  SuiteFolder suite;
-  ASSERT_FALSE(suite.path().empty());
+// The suite of the menu tests: its context, its two files and the main-menu stand-in.
+void WriteSuite(const SuiteFolder& suite) {
   std::filesystem::create_directory(suite.File("DATA"));
   suite.Write("SUITE.CTX", kContext);
   suite.Write("TENANTS.DAT", "");
   suite.Write("LEASES.DAT", "");
   suite.Write("MENU.EXE", kMenuStandIn);
   chmod(suite.File("MENU.EXE").c_str(), 0755);
+}
 
+TmuxOptions MenuOptions(const SuiteFolder& suite, const std::string& term) {
   TmuxOptions options;
-  options.term = "tmux-256color";  // what tmux gives its panes
+  options.term = term;
   options.directory = suite.path();
   options.env = {{"SUITE_CONTEXT", suite.File("SUITE.CTX")}, {"SUITE_SOUND", "off"}};
-  TmuxSession tmux({UNITPROF_BINARY}, options);
+  return options;
+}
+
+// The menu's frame, rows 6 to 15.
+const char* const kMenuFrame[] = {
+    "                ╓▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄╖",
+    "                ║███████████████Flat Profile Menu ██████████████║",
+    "                ║                                               ║",
+    "                ║    1 - Review or change a Flat Profile.       ║",
+    "                ║    2 - Print the Flat Reports.                ║",
+    "                ║    3 - Set up the initial fields.             ║",
+    "                ║  Esc - Return to the Main Menu.               ║",
+    "                ╟───────────────────────────────────────────────╢",
+    "                ║  Make selection, use ↑ or ↓, then press ◄─┘   ║",
+    "                ╚═══════════════════════════════════════════════╝",
+};
+
+// The TERMs tmux panes are commonly given: its own, GNU screen's, and xterm's (with 256
+// colours and with 8), whose entries have REP, which tmux carries out for ASCII only.
+const char* const kPaneTerms[] = {"tmux-256color", "screen-256color", "xterm-256color", "xterm"};
+
+TEST(ProfileMenuInTmux, FramesAreWholeAndTheSameUnderEveryTerm) {
+  SuiteFolder suite;
+  ASSERT_FALSE(suite.path().empty());
+  WriteSuite(suite);
+  std::string first;
+  for (const char* term : kPaneTerms) {
+    SCOPED_TRACE(term);
+    TmuxSession tmux({UNITPROF_BINARY}, MenuOptions(suite, term));
+    ASSERT_TRUE(tmux.ok());
+    ASSERT_TRUE(tmux.WaitForText(std::string(kMenuFrame[9]) + "\n")) << tmux.Screen();
+    const std::string screen = tmux.Screen();
+    for (int row = 6; row <= 15; ++row) EXPECT_EQ(Trimmed(tmux.Row(row)), kMenuFrame[row - 6]);
+    if (first.empty()) {
+      first = screen;
+    } else {
+      EXPECT_EQ(screen, first);
+    }
+  }
+}
+
+// The menu as a small terminal emulator shows it that takes every byte the program sends,
+// from its first on, and knows the terminal's own colours (-1) from set ones. tmux, whatever
+// entry it gives, erases in the background, as a terminal with bce does.
+bool MenuAsSent(const SuiteFolder& suite, const TmuxOptions& options, testing::VtScreen& vt) {
+  // The shell waits for a line, so that the recording takes the program's output whole.
+  TmuxSession tmux({"/bin/sh", "-c", "read go && exec \"$0\"", UNITPROF_BINARY}, options);
+  if (!tmux.ok()) return false;
+  const std::string recording = suite.File("output-" + options.term);
+  tmux.RecordOutput(recording);
+  tmux.SendKeys({"Enter"});
+  if (!tmux.WaitForText(std::string(kMenuFrame[9]) + "\n")) return false;
+  std::string sent;
+  const bool whole = tmux.WaitUntil([&](const std::string&) {
+    std::ifstream file(recording, std::ios::binary);
+    sent.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return sent.find("\xE2\x95\x9D") != std::string::npos;  // the frame's last corner
+  });
+  vt.Feed(sent);
+  return whole;
+}
+
+// No cell of the screen is left in the terminal's own colours: on a white or aubergine
+// ground they would break the screen up.
+TEST(ProfileMenuInTmux, NoCellShowsInTheTerminalsOwnColours) {
+  SuiteFolder suite;
+  ASSERT_FALSE(suite.path().empty());
+  WriteSuite(suite);
+  for (const char* term : kPaneTerms) {
+    SCOPED_TRACE(term);
+    testing::VtScreen vt(25, 80, true, true);
+    ASSERT_TRUE(MenuAsSent(suite, MenuOptions(suite, term), vt));
+    int in_own_colours = 0;
+    for (int row = 1; row <= 25; ++row) {
+      for (int column = 1; column <= 80; ++column) {
+        const testing::VtCell& cell = vt.At(row, column);
+        if ((cell.bg == -1 || (cell.ch != U' ' && cell.fg == -1)) && ++in_own_colours <= 3) {
+          ADD_FAILURE() << "cell " << row << "," << column << " in the terminal's own colours";
+        }
+      }
+    }
+    // The highlight bar: black on white, both set (with 8 colours, white is grey).
+    EXPECT_EQ(vt.At(9, 19).bg, std::string(term) == "xterm" ? 7 : 15);
+    EXPECT_EQ(vt.At(9, 19).fg, 0);
+    EXPECT_EQ(vt.At(1, 1).bg, 0);
+  }
+}
+
+// SUITE_PALETTE=pc: the PC's colours as the nearest of the 256-colour palette, which themes
+// leave alone (black 16, white 231, cyan 37).
+TEST(ProfileMenuInTmux, PcPaletteOnRequest) {
+  SuiteFolder suite;
+  ASSERT_FALSE(suite.path().empty());
+  WriteSuite(suite);
+  TmuxOptions options = MenuOptions(suite, "tmux-256color");
+  options.env.emplace_back("SUITE_PALETTE", "pc");
+  testing::VtScreen vt(25, 80, true, true);
+  ASSERT_TRUE(MenuAsSent(suite, options, vt));
+  EXPECT_EQ(vt.At(1, 1).bg, 16);
+  EXPECT_EQ(vt.At(9, 19).bg, 231);  // the highlight: 0 on ColorText (15)
+  EXPECT_EQ(vt.At(9, 22).fg, 16);
+  EXPECT_EQ(vt.At(6, 17).fg, 37);  // ColorFrame (3) on 0
+  EXPECT_EQ(vt.At(6, 17).bg, 16);
+}
+
+TEST(ProfileMenuInTmux, ShowsTheMenuInItsColoursAndEscHandsOffToTheMainMenu) {
+  SuiteFolder suite;
+  ASSERT_FALSE(suite.path().empty());
+  WriteSuite(suite);
+  // What tmux gives its panes.
+  TmuxSession tmux({UNITPROF_BINARY}, MenuOptions(suite, "tmux-256color"));
   ASSERT_TRUE(tmux.ok());
   ASSERT_TRUE(tmux.WaitForText("Return to the Main Menu")) << tmux.Screen();
 
@@ -197,13 +311,14 @@ TEST(ProfileMenuInTmux, ShowsTheMenuInItsColoursAndEscHandsOffToTheMainMenu) {
   EXPECT_NE(tmux.Row(14).find("Make selection, use ↑ or ↓, then press ◄─┘"), std::string::npos);
 
   const auto cells = ParseColors(tmux.ScreenWithColors());
-  EXPECT_TRUE(ColorsAre(cells, 3, 32, 20, 10, 0));   // ColorHeading
-  EXPECT_TRUE(ColorsAre(cells, 6, 17, 49, 3, 0));    // ColorFrame
-  EXPECT_TRUE(ColorsAre(cells, 7, 33, 18, 1, 3));    // ColorTitle on ColorFrame
-  EXPECT_TRUE(ColorsAre(cells, 9, 19, 45, 0, 15));   // the highlight: 0 on ColorText
-  EXPECT_TRUE(ColorsAre(cells, 10, 19, 30, 14, 0));  // ColorItem
-  EXPECT_TRUE(ColorsAre(cells, 12, 19, 31, 11, 0));  // ColorLabel
-  EXPECT_TRUE(ColorsAre(cells, 14, 20, 44, 11, 0));
+  EXPECT_TRUE(ColorsAre(cells, 3, 32, 20, 10, 0));  // ColorHeading
+  EXPECT_TRUE(ColorsAre(cells, 6, 17, 49, 3, 0));   // ColorFrame
+  EXPECT_TRUE(ColorsAre(cells, 7, 33, 18, 1, 3));   // ColorTitle on ColorFrame
+  EXPECT_TRUE(ColorsAre(cells, 9, 19, 45, 0, 15));  // the highlight: 0 on ColorText
+  // (The blanks around a text show only their ground: their ink may be any.)
+  EXPECT_TRUE(ColorsAre(cells, 10, 22, 27, 14, 0));  // ColorItem
+  EXPECT_TRUE(ColorsAre(cells, 12, 20, 30, 11, 0));  // ColorLabel
+  EXPECT_TRUE(ColorsAre(cells, 14, 20, 42, 11, 0));
 
   tmux.SendKeys({"Escape"});
   EXPECT_TRUE(tmux.WaitForText("MENU.EXE reached: tenants open, leases open, profiles closed"))

@@ -38,33 +38,68 @@ char32_t VtLineDrawing(char32_t ch) {
   return ch;
 }
 
-VtScreen::VtScreen(int rows, int columns, bool deferred_wrap)
-    : rows_(rows), columns_(columns), deferred_wrap_(deferred_wrap), cells_(rows * columns) {}
+VtScreen::VtScreen(int rows, int columns, bool deferred_wrap, bool bce)
+    : rows_(rows),
+      columns_(columns),
+      deferred_wrap_(deferred_wrap),
+      bce_(bce),
+      bottom_(rows - 1),
+      cells_(rows * columns) {}
 
 const VtCell& VtScreen::At(int row, int column) const {
   return cells_[(row - 1) * columns_ + (column - 1)];
 }
 
+VtCell VtScreen::Blank() const {
+  VtCell blank;
+  if (bce_) blank.bg = pen_.bg;
+  return blank;
+}
+
 void VtScreen::EraseCells(int row, int from, int to) {
   for (int c = std::max(from, 0); c <= std::min(to, columns_ - 1); ++c) {
-    VtCell blank;
-    blank.bg = pen_.bg;  // erasing fills with the current background
-    cells_[row * columns_ + c] = blank;
+    cells_[row * columns_ + c] = Blank();
+  }
+}
+
+void VtScreen::ScrollUp(int lines) {
+  const auto top = cells_.begin() + top_ * columns_;
+  const auto end = cells_.begin() + (bottom_ + 1) * columns_;
+  for (int i = 0; i < lines; ++i) {
+    std::rotate(top, top + columns_, end);
+    std::fill(end - columns_, end, Blank());
+    ++(top_ == 0 && bottom_ == rows_ - 1 ? scrolls_ : region_scrolls_);
+  }
+}
+
+void VtScreen::ReverseIndex() {
+  // At the top of the scroll region the region scrolls down; above it the cursor stops at
+  // the screen's first row.
+  if (row_ == top_) {
+    const auto top = cells_.begin() + top_ * columns_;
+    const auto end = cells_.begin() + (bottom_ + 1) * columns_;
+    std::rotate(top, end - columns_, end);
+    std::fill(top, top + columns_, Blank());
+    ++(top_ == 0 && bottom_ == rows_ - 1 ? scrolls_ : region_scrolls_);
+  } else if (row_ > 0) {
+    --row_;
   }
 }
 
 void VtScreen::LineFeed() {
-  if (row_ + 1 < rows_) {
+  // At the bottom of the scroll region the region scrolls; below it the cursor stops at the
+  // screen's last row.
+  if (row_ == bottom_) {
+    ScrollUp(1);
+  } else if (row_ + 1 < rows_) {
     ++row_;
-    return;
   }
-  std::rotate(cells_.begin(), cells_.begin() + columns_, cells_.end());
-  std::fill(cells_.end() - columns_, cells_.end(), VtCell{});
-  ++scrolls_;
 }
 
 void VtScreen::Print(char32_t ch) {
+  const char32_t sent = ch;
   if (shifted_out_ ? g1_graphics_ : g0_graphics_) ch = VtLineDrawing(ch);
+  last_graphic_ = ch != sent;
   if (wrap_pending_ && autowrap_) {
     column_ = 0;
     LineFeed();
@@ -73,7 +108,7 @@ void VtScreen::Print(char32_t ch) {
   VtCell cell = pen_;
   cell.ch = ch;
   cells_[row_ * columns_ + column_] = cell;
-  last_printed_ = ch;
+  last_printed_ = sent;
   if (column_ + 1 < columns_) {
     ++column_;
   } else if (autowrap_) {
@@ -205,12 +240,30 @@ void VtScreen::Csi(std::string_view body) {
       }
       break;
     case 'b':
+      // tmux repeats only a plain ASCII character; after any other the sequence is lost.
+      if (last_printed_ >= 0x80 || last_graphic_) {
+        unknown_.push_back("REP after a character that is not plain ASCII");
+        break;
+      }
       for (int i = 0; i < param(0, 1); ++i) Print(last_printed_);
       break;
     case 'm':
       Sgr(params);
       break;
-    case 'r':
+    case 'r': {
+      const int top = param(0, 1);
+      const int bottom = param(1, rows_);
+      if (top < bottom && bottom <= rows_) {
+        top_ = top - 1;
+        bottom_ = bottom - 1;
+      }
+      row_ = 0;  // the cursor goes home, as on xterm
+      column_ = 0;
+      break;
+    }
+    case 'S':
+      ScrollUp(param(0, 1));
+      break;
     case 't':
     case 'l':
     case 'h':
@@ -239,7 +292,15 @@ void VtScreen::Feed(std::string_view bytes) {
         (kind == '(' ? g0_graphics_ : g1_graphics_) = pending_[i + 2] == '0';
         i += 3;
       } else {
-        if (kind != '=' && kind != '>') unknown_.push_back(std::string("ESC ") + kind);
+        if (kind == 'D') {
+          wrap_pending_ = false;
+          LineFeed();
+        } else if (kind == 'M') {
+          wrap_pending_ = false;
+          ReverseIndex();
+        } else if (kind != '=' && kind != '>') {
+          unknown_.push_back(std::string("ESC ") + kind);
+        }
         i += 2;
       }
       continue;
@@ -249,6 +310,7 @@ void VtScreen::Feed(std::string_view bytes) {
         column_ = 0;
         wrap_pending_ = false;
       } else if (byte == '\n') {
+        wrap_pending_ = false;
         LineFeed();
       } else if (byte == '\b') {
         column_ = std::max(column_ - 1, 0);

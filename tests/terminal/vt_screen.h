@@ -1,6 +1,6 @@
 // A small terminal emulator for the painter tests: it takes the ANSI/VT100 sequences the
-// painter sends (cursor moves, erase, repeat, SGR colours, line-drawing set, cursor modes)
-// and keeps the picture a real terminal would show.
+// painter sends (cursor moves, erase, repeat, SGR colours, line-drawing set, cursor modes,
+// scroll region and scrolling) and keeps the picture a real terminal would show.
 #pragma once
 
 #include <string>
@@ -24,8 +24,9 @@ class VtScreen {
  public:
   // `deferred_wrap`: a character written into the last column leaves the cursor there until
   // the next character (xterm's way); without it the cursor moves on at once, scrolling at
-  // the bottom-right.
-  VtScreen(int rows, int columns, bool deferred_wrap = true);
+  // the bottom-right. `bce`: erasing and scrolling fill with the current background;
+  // without it they leave blanks in the terminal's default colours (-1).
+  VtScreen(int rows, int columns, bool deferred_wrap = true, bool bce = true);
 
   void Feed(std::string_view bytes);
 
@@ -35,7 +36,12 @@ class VtScreen {
   bool CursorVisible() const { return cursor_visible_; }
   int CursorStyle() const { return cursor_style_; }
   int Bells() const { return bells_; }
+  // Scrolls of the whole screen, and of a scroll region smaller than the screen, by a line.
   int Scrolls() const { return scrolls_; }
+  int RegionScrolls() const { return region_scrolls_; }
+  // The scroll region, 1-based rows.
+  int RegionTop() const { return top_ + 1; }
+  int RegionBottom() const { return bottom_ + 1; }
   // Sequences it did not know (so that a test can insist on none).
   const std::vector<std::string>& Unknown() const { return unknown_; }
 
@@ -44,11 +50,17 @@ class VtScreen {
   void Csi(std::string_view body);
   void Sgr(const std::vector<int>& params);
   void LineFeed();
+  void ReverseIndex();
+  void ScrollUp(int lines);
   void EraseCells(int row, int from, int to);
+  VtCell Blank() const;
 
   int rows_;
   int columns_;
   bool deferred_wrap_;
+  bool bce_;
+  int top_ = 0;  // the scroll region, 0-based rows
+  int bottom_;
   std::vector<VtCell> cells_;
   int row_ = 0;
   int column_ = 0;
@@ -62,8 +74,10 @@ class VtScreen {
   int cursor_style_ = 0;
   int bells_ = 0;
   int scrolls_ = 0;
-  char32_t last_printed_ = U' ';
-  std::string pending_;  // an incomplete sequence or UTF-8 character
+  int region_scrolls_ = 0;
+  char32_t last_printed_ = U' ';  // as sent, before the line-drawing set
+  bool last_graphic_ = false;     // ... which showed it as a line-drawing glyph
+  std::string pending_;           // an incomplete sequence or UTF-8 character
   std::vector<std::string> unknown_;
 };
 

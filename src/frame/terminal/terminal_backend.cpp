@@ -21,6 +21,7 @@
 #include "frame/terminal/terminal_glyphs.h"
 #include "frame/terminal/terminal_keys.h"
 #include "frame/terminal/terminal_painter.h"
+#include "frame/terminal/terminal_palette.h"
 #include "frame/terminal/terminal_printer.h"
 #include "frame/terminal/terminal_signals.h"
 
@@ -139,6 +140,8 @@ bool TerminalBackend::Setup(std::string& error) {
     error = "SUITE_SOUND is '" + sound_setting + "'; it may be bell (the default) or off.";
     return false;
   }
+  TerminalPalette palette = TerminalPalette::kTerminal;
+  if (!PaletteFromEnvironment(palette, error)) return false;
   if (tcgetattr(STDIN_FILENO, &s.original) != 0) {
     error = std::string("cannot read the terminal's modes: ") + std::strerror(errno);
     return false;
@@ -206,8 +209,9 @@ bool TerminalBackend::Setup(std::string& error) {
     s.caps.ss = "\033[%p1%d q";
     s.caps.se = "\033[0 q";
   }
+  TakeTmuxBackgroundErase(s.caps);
   s.glyphs = BuildGlyphTable(encoding, s.caps);
-  s.painter = std::make_unique<ScreenPainter>(s.caps, s.glyphs);
+  s.painter = std::make_unique<ScreenPainter>(s.caps, s.glyphs, palette);
   s.printer = std::make_unique<PrinterPort>(PrinterFromEnvironment());
 
   // The cursor's visibility goes last: some terminals keep it with the alternate screen.

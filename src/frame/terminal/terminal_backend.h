@@ -12,7 +12,8 @@ namespace unitprof {
 // The environment it reads: TERM (an entry the machine's terminfo lacks falls back to
 // xterm-256color), the locale (LANG, LC_ALL, LC_CTYPE), ESCDELAY (how long a lone Esc
 // waits for a key sequence to follow; 25 ms unless set), SUITE_SOUND ("bell", the default,
-// or "off") and SUITE_PRINTER (see terminal_printer.h).
+// or "off"), SUITE_PALETTE ("terminal", the default, or "pc": see terminal_palette.h) and
+// SUITE_PRINTER (see terminal_printer.h).
 class TerminalBackend : public Platform {
  public:
   // Takes over the terminal on stdin/stdout. On failure returns nullptr and sets `error`.

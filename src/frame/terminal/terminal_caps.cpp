@@ -5,6 +5,8 @@
 #include <term.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
 namespace unitprof {
 namespace {
 
@@ -54,6 +56,9 @@ TerminalCaps ReadTerminalCaps(const std::string& name) {
   caps.el = WithoutPadding(StringCap("el"));
   caps.ech = StringCap("ech");
   caps.rep = StringCap("rep");
+  caps.csr = StringCap("csr");
+  caps.ind = WithoutPadding(StringCap("ind"));
+  caps.indn = StringCap("indn");
   caps.sgr0 = WithoutPadding(StringCap("sgr0"));
   caps.bold = WithoutPadding(StringCap("bold"));
   caps.rev = WithoutPadding(StringCap("rev"));
@@ -99,6 +104,11 @@ bool LoadTerminalCaps(const std::string& name, TerminalCaps& caps) {
   TERMINAL* loaded = set_curterm(previous);
   del_curterm(loaded);
   return true;
+}
+
+void TakeTmuxBackgroundErase(TerminalCaps& caps) {
+  if (std::getenv("TMUX") == nullptr || std::getenv("STY") != nullptr) return;
+  if (caps.name.rfind("screen", 0) == 0 || caps.name.rfind("tmux", 0) == 0) caps.bce = true;
 }
 
 std::string FormatCap(const std::string& cap, int p1, int p2) {

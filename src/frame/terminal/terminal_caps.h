@@ -14,6 +14,8 @@ struct TerminalCaps {
   std::string cup, hpa, vpa, cuf, cub, cuf1, cub1, cud1, cuu1, cr, home;
   // Drawing.
   std::string clr, el, ech, rep, sgr0, bold, rev, setaf, setab, smacs, rmacs, enacs, rmam, smam;
+  // Scrolling: the scroll region, one line up at its bottom, n lines up.
+  std::string csr, ind, indn;
   // Cursor visibility and shape (Ss takes the DECSCUSR style number).
   std::string civis, cnorm, ss, se;
   // Modes: alternate screen, keypad transmit; the bell.
@@ -32,6 +34,12 @@ TerminalCaps ReadTerminalCaps(const std::string& name);
 // Reads the capabilities of terminfo entry `name` without a terminal (for tests and tools);
 // false when the machine has no such entry.
 bool LoadTerminalCaps(const std::string& name, TerminalCaps& caps);
+
+// tmux erases and scrolls in the current background, as a terminal with `bce` does, though
+// the screen and tmux entries it gives its panes do not say so: inside tmux (TMUX set, and
+// not GNU screen's STY, whose erasing takes the background only when set up to), such an
+// entry gets `bce`.
+void TakeTmuxBackgroundErase(TerminalCaps& caps);
 
 // The template `cap` with its parameters filled in and any padding ("$<5>") left out.
 std::string FormatCap(const std::string& cap, int p1, int p2 = 0);

@@ -16,6 +16,21 @@ constexpr int kDosToTerminal[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 // An erase of fewer changed blanks than this costs more than writing them.
 constexpr int kEraseOverhead = 4;
 
+// The rows that scroll: all but the bottom one.
+constexpr int kTextRows = ScreenBuffer::kRows - 1;
+
+// A cell the terminal shows that is none of the screen's (code 0 is never painted: it shows
+// as a blank), so that it compares unequal to every one of them.
+constexpr Cell kUnknownCell{0, 0, 0};
+
+// The terminal repeats a character with REP reliably only when it is plain ASCII: tmux
+// repeats nothing else, and neither does ncurses ask it to.
+bool Repeatable(const TerminalGlyph& glyph) {
+  if (glyph.line_drawing || glyph.bytes.size() != 1) return false;
+  const auto byte = static_cast<unsigned char>(glyph.bytes[0]);
+  return byte >= 0x20 && byte < 0x7F;
+}
+
 Cell Normalized(const Cell& cell) {
   Cell out = cell;
   if (out.ch == 0 || out.ch == 0xFF) out.ch = ' ';  // both show as blanks
@@ -30,12 +45,14 @@ void Append(std::string& out, const std::string& text, int times) {
 
 }  // namespace
 
-TerminalAttr AttrForColors(int fg, int bg, int colors) {
+TerminalAttr AttrForColors(int fg, int bg, int colors, TerminalPalette palette) {
   fg &= 15;
   bg &= 15;
   TerminalAttr attr;
-  if (fg == 7 && bg == 0) return attr;
-  if (colors >= 16) {
+  if (colors >= 256 && palette == TerminalPalette::kPc) {
+    attr.fg = PcColorIndex(fg);
+    attr.bg = PcColorIndex(bg);
+  } else if (colors >= 16) {
     attr.fg = kDosToTerminal[fg & 7] + (fg & 8);
     attr.bg = kDosToTerminal[bg & 7] + (bg & 8);
   } else if (colors >= 8) {
@@ -55,11 +72,15 @@ int CursorStyleFor(int start, int stop) {
   return lines * 2 >= height ? 1 : 3;
 }
 
-ScreenPainter::ScreenPainter(const TerminalCaps& caps, const GlyphTable& glyphs)
+ScreenPainter::ScreenPainter(const TerminalCaps& caps, const GlyphTable& glyphs,
+                             TerminalPalette palette)
     : caps_(caps), glyphs_(glyphs) {
   for (int fg = 0; fg < 16; ++fg) {
-    for (int bg = 0; bg < 16; ++bg) attrs_[fg * 16 + bg] = AttrForColors(fg, bg, caps.colors);
+    for (int bg = 0; bg < 16; ++bg) {
+      attrs_[fg * 16 + bg] = AttrForColors(fg, bg, caps.colors, palette);
+    }
   }
+  can_scroll_ = !caps.csr.empty() && (!caps.ind.empty() || !caps.indn.empty());
   sgr0_ends_line_drawing_ =
       !caps.rmacs.empty() && (caps.sgr0.find(caps.rmacs) != std::string::npos ||
                               caps.sgr0.find("\033(B") != std::string::npos);
@@ -88,8 +109,13 @@ bool ScreenPainter::SameLook(const Cell& a, const Cell& b) const {
   return x == y;
 }
 
+Cell ScreenPainter::DefaultBlank() const {
+  const Cell blank{' ', 7, 0};
+  return AttrOf(blank) == TerminalAttr{} ? blank : kUnknownCell;
+}
+
 bool ScreenPainter::CanErase(const TerminalAttr& attr) const {
-  if (caps_.ech.empty() || attr.reverse) return false;
+  if ((caps_.ech.empty() && caps_.el.empty()) || attr.reverse) return false;
   return attr.bg == -1 || caps_.bce;
 }
 
@@ -103,9 +129,11 @@ void ScreenPainter::Reset(std::string& out) {
 
 void ScreenPainter::ClearAll(std::string& out) {
   Reset(out);
-  // Where the terminal is exactly the screen's size and erases in the current background,
-  // the clear can paint the commonest background at once.
-  Cell fill{' ', 7, 0};
+  // Where the terminal erases in the current background, the clear paints the screen's
+  // commonest background at once (where the terminal is exactly the screen's size) or black
+  // (the ground around the screen on a larger one). Elsewhere it leaves the terminal's own
+  // colours, and every cell is still to paint.
+  Cell fill = caps_.bce ? Cell{' ', 7, 0} : DefaultBlank();
   if (caps_.bce && term_rows_ == kRows && term_columns_ == kColumns) {
     std::map<int, int> counts;
     const Cell* commonest = nullptr;
@@ -120,7 +148,7 @@ void ScreenPainter::ClearAll(std::string& out) {
     }
     if (commonest != nullptr) fill = *commonest;
   }
-  SetBlankAttr(AttrOf(fill), out);
+  if (fill.ch != 0) SetBlankAttr(AttrOf(fill), out);
   out += caps_.clr;
   shown_.fill(fill);
   shown_valid_ = true;
@@ -147,7 +175,11 @@ void ScreenPainter::Paint(const ScreenBuffer& screen, std::string& out) {
   painted_row_ = screen.CursorRow();
   painted_column_ = screen.CursorColumn();
   for (size_t i = 0; i < wanted_.size(); ++i) wanted_[i] = Normalized(painted_[i]);
-  if (!shown_valid_) ClearAll(out);
+  if (!shown_valid_) {
+    ClearAll(out);
+  } else if (const int scrolled = ScrolledRows(); scrolled > 0) {
+    ScrollTextRows(scrolled, out);
+  }
   for (int row = 1; row <= std::min(kRows, term_rows_); ++row) PaintRow(row, out);
 
   const CursorShape& shape = screen.Shape();
@@ -170,6 +202,59 @@ void ScreenPainter::Paint(const ScreenBuffer& screen, std::string& out) {
   }
 }
 
+int ScreenPainter::ScrolledRows() const {
+  // The scroll region must be rows 1-24 of the terminal, and the terminal at least that tall.
+  if (!can_scroll_ || term_rows_ < kRows) return 0;
+  auto same_row = [this](int wanted_row, int shown_row) {
+    return std::memcmp(&wanted_[(wanted_row - 1) * kColumns], &shown_[(shown_row - 1) * kColumns],
+                       kColumns * sizeof(Cell)) == 0;
+  };
+  int unchanged = 0;
+  for (int row = 1; row <= kTextRows; ++row) unchanged += same_row(row, row) ? 1 : 0;
+  // A scroll costs about what repainting a short row does: worth it from two rows saved on.
+  constexpr int kRowsSaved = 2;
+  if (unchanged > kTextRows - kRowsSaved) return 0;
+  int best_count = 0;
+  int best_matched = unchanged + kRowsSaved - 1;
+  for (int count = 1; count < kTextRows; ++count) {
+    int matched = 0;
+    for (int row = 1; row + count <= kTextRows; ++row)
+      matched += same_row(row, row + count) ? 1 : 0;
+    if (matched > best_matched) {
+      best_matched = matched;
+      best_count = count;
+    }
+  }
+  return best_count;
+}
+
+void ScreenPainter::ScrollTextRows(int count, std::string& out) {
+  // The rows scrolled in are blanks in the current background where the terminal erases in
+  // it: that of the last cell of row 24, where the text of a line end leaves off. Elsewhere
+  // they are blanks in the terminal's own colours, still to paint.
+  Cell incoming = DefaultBlank();
+  if (caps_.bce) {
+    incoming = wanted_[kTextRows * kColumns - 1];
+    incoming.ch = ' ';
+    if (AttrOf(incoming).reverse) incoming = Cell{' ', 7, 0};  // erasing does not reverse
+    SetBlankAttr(AttrOf(incoming), out);
+  }
+  out += FormatCap(caps_.csr, 0, kTextRows - 1);
+  cursor_known_ = false;  // the cursor is anywhere after a change of the region
+  MoveTo(kTextRows, 1, false, out);
+  if (caps_.indn.empty() || (count == 1 && !caps_.ind.empty())) {
+    Append(out, caps_.ind, count);
+  } else {
+    out += FormatCap(caps_.indn, count);
+  }
+  out += FormatCap(caps_.csr, 0, term_rows_ - 1);
+  cursor_known_ = false;
+  std::copy(shown_.begin() + count * kColumns, shown_.begin() + kTextRows * kColumns,
+            shown_.begin());
+  std::fill(shown_.begin() + (kTextRows - count) * kColumns, shown_.begin() + kTextRows * kColumns,
+            incoming);
+}
+
 void ScreenPainter::PaintRow(int row, std::string& out) {
   const int base = (row - 1) * kColumns;
   const int last_column = std::min(kColumns, term_columns_);
@@ -177,6 +262,8 @@ void ScreenPainter::PaintRow(int row, std::string& out) {
   while (column <= last_column) {
     const Cell& want = wanted_[base + column - 1];
     if (SameLook(want, shown_[base + column - 1])) {
+      // The same to see: taken as the cell itself, so that rows compare whole for scrolling.
+      shown_[base + column - 1] = want;
       ++column;
       continue;
     }
@@ -191,7 +278,12 @@ void ScreenPainter::PaintRow(int row, std::string& out) {
         if (!SameLook(cell, shown_[base + column + run - 1])) ++changed;
         ++run;
       }
-      const std::string erase = FormatCap(caps_.ech, run);
+      std::string erase = FormatCap(caps_.ech, run);
+      // To the terminal's last column: erasing the rest of the line may be shorter.
+      if (column + run - 1 == term_columns_ && !caps_.el.empty() &&
+          (erase.empty() || caps_.el.size() < erase.size())) {
+        erase = caps_.el;
+      }
       if (!erase.empty() && changed >= static_cast<int>(erase.size()) + kEraseOverhead) {
         MoveTo(row, column, false, out);
         SetBlankAttr(attr, out);
@@ -203,7 +295,7 @@ void ScreenPainter::PaintRow(int row, std::string& out) {
     }
     // A run of one character: written once and repeated when that is cheaper.
     const TerminalGlyph& glyph = glyphs_[want.ch];
-    if (!caps_.rep.empty()) {
+    if (!caps_.rep.empty() && Repeatable(glyph)) {
       // Not into a bottom-right cell that scrolls the terminal when written.
       const bool last_scrolls = row == term_rows_ && caps_.am && !caps_.xenl;
       const int end = last_scrolls ? last_column - 1 : last_column;
@@ -234,6 +326,7 @@ bool ScreenPainter::RewriteTo(int column, std::string& rewrite) const {
   const int base = (cursor_row_ - 1) * kColumns;
   for (int c = cursor_column_; c < column; ++c) {
     const Cell& cell = shown_[base + c - 1];
+    if (cell.ch == 0) return false;  // not known to be a cell of the screen
     const TerminalGlyph& glyph = glyphs_[cell.ch];
     if ((glyph.line_drawing ? 1 : 0) != line_drawing_) return false;
     if (!(AttrOf(cell) == attr_)) return false;

@@ -1,5 +1,6 @@
 // Brings the terminal's picture up to date with the cell buffer: only the cells that changed,
-// with the cheapest cursor moves and colour changes, so that a typed character costs a byte.
+// with the cheapest cursor moves and colour changes, so that a typed character costs a byte,
+// and rows 1-24 scrolled up by the terminal itself when that is what happened.
 #pragma once
 
 #include <array>
@@ -9,6 +10,7 @@
 #include "frame/screen_buffer.h"
 #include "frame/terminal/terminal_caps.h"
 #include "frame/terminal/terminal_glyphs.h"
+#include "frame/terminal/terminal_palette.h"
 
 namespace unitprof {
 
@@ -23,9 +25,12 @@ struct TerminalAttr {
 
 // The terminal attributes for DOS colours `fg` on `bg` on a terminal of `colors` colours.
 // DOS 0-7 are terminal 0, 4, 2, 6, 1, 5, 3, 7 (red and blue swap places), 8-15 the bright
-// ones; with 8 colours a bright foreground is bold; DOS 7 on 0 is the terminal's default.
-// Foregrounds 16-31 (blinking) show steady.
-TerminalAttr AttrForColors(int fg, int bg, int colors);
+// ones; with 8 colours a bright foreground is bold. Every pair is explicit, DOS 7 on 0 too,
+// so that the screen looks the same on a terminal of any theme; only a terminal without
+// colours shows its own. With the PC palette and 256 colours or more, the colours are the
+// 256-colour palette's nearest to the PC's. Foregrounds 16-31 (blinking) show steady.
+TerminalAttr AttrForColors(int fg, int bg, int colors,
+                           TerminalPalette palette = TerminalPalette::kTerminal);
 
 // The DECSCUSR style for a cursor of scan lines `start` to `stop`: 1 (blinking block) when
 // it fills half the character cell or more, else 3 (blinking underline).
@@ -34,7 +39,8 @@ int CursorStyleFor(int start, int stop);
 class ScreenPainter {
  public:
   // Keeps references: `caps` and `glyphs` outlive the painter.
-  ScreenPainter(const TerminalCaps& caps, const GlyphTable& glyphs);
+  ScreenPainter(const TerminalCaps& caps, const GlyphTable& glyphs,
+                TerminalPalette palette = TerminalPalette::kTerminal);
 
   // The terminal's size; the 80 x 25 screen shows at its top left.
   void SetTerminalSize(int rows, int columns);
@@ -55,7 +61,14 @@ class ScreenPainter {
 
   const TerminalAttr& AttrOf(const Cell& cell) const { return attrs_[cell.fg * 16 + cell.bg]; }
   bool SameLook(const Cell& a, const Cell& b) const;
+  // What an erase leaves where the terminal does not erase in the current background: a
+  // blank in its own colours, which stands for a screen cell only on a terminal without them.
+  Cell DefaultBlank() const;
   void ClearAll(std::string& out);
+  // By how many rows rows 1-24 have scrolled up since they were painted (0: not, or not
+  // worth the terminal's scroll).
+  int ScrolledRows() const;
+  void ScrollTextRows(int count, std::string& out);
   void PaintRow(int row, std::string& out);
   // Moves the cursor to (row, column); `to_write`: a character is written there next.
   void MoveTo(int row, int column, bool to_write, std::string& out);
@@ -72,6 +85,7 @@ class ScreenPainter {
   const GlyphTable& glyphs_;
   std::array<TerminalAttr, 256> attrs_;  // by fg * 16 + bg
   bool sgr0_ends_line_drawing_ = false;
+  bool can_scroll_ = false;
   int term_rows_ = kRows;
   int term_columns_ = kColumns;
 
@@ -80,7 +94,7 @@ class ScreenPainter {
   int painted_row_ = 0;
   int painted_column_ = 0;
   Cells wanted_{};
-  Cells shown_{};
+  Cells shown_{};  // what the terminal shows; kUnknownCell where that is no screen cell
   bool shown_valid_ = false;
 
   // What the terminal is known to be in.
