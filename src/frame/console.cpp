@@ -164,7 +164,11 @@ void Console::PrinterSendBlanks(int count) {
 }
 
 void Console::PrinterEndJob() {
-  platform_.PrinterEndJob();
+  Attempt([&] { return platform_.PrinterEndJob(); });
+}
+
+void Console::PrinterAbandonJob() {
+  platform_.PrinterAbandonJob();
 }
 
 // Files.

@@ -66,7 +66,11 @@ class Console {
   void PrinterLineEnd();
   void PrinterTabTo(int column);
   void PrinterSendBlanks(int count);
+  // Ends the print run. A run that cannot be finished (a PDF that cannot be written) is a
+  // printer fault like any other: a retry tries to finish it again.
   void PrinterEndJob();
+  // Gives the print run up, raising nothing: the error trap's way out of a failed run.
+  void PrinterAbandonJob();
   int PrinterPosition() const { return printer_position_; }
 
   // Files on channels 1-4 (another channel, or one not open where an open one is needed:

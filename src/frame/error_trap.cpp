@@ -126,7 +126,7 @@ Recovery ErrorTrap::Handle(int error, int line) {
     ShortTone(program);
     if (PrinterRetryPrompt(program)) return Recovery::kRetry;
     // The print run is abandoned: what was sent so far is all its job gets.
-    console.PrinterEndJob();
+    console.PrinterAbandonJob();
     return Recovery::kMenu;
   }
   if (IsDataFileError(error)) {
