@@ -31,7 +31,9 @@ class PageLayout {
         LineFeed();
         return;
       case kFormFeed:
-        FeedPage();
+        // The line feed that ran off the last sheet left the paper at the top of this one.
+        if (!ran_off_) FeedPage();
+        ran_off_ = false;
         return;
       case kDoubleWidthOn:
         wide_ = true;
@@ -65,6 +67,7 @@ class PageLayout {
   }
 
   void Print(unsigned char code) {
+    ran_off_ = false;
     if (column_ + (wide_ ? 2 : 1) - 1 > kPageColumns) LineFeed();
     const int width = wide_ ? 2 : 1;
     std::vector<GlyphRun>& runs = page_.runs;
@@ -89,7 +92,11 @@ class PageLayout {
   void LineFeed() {
     column_ = 1;
     wide_ = false;
-    if (++line_ > kPageLines) FeedPage();
+    ran_off_ = false;
+    if (++line_ > kPageLines) {
+      FeedPage();
+      ran_off_ = true;
+    }
   }
 
   void FeedPage() {
@@ -108,6 +115,7 @@ class PageLayout {
   bool bold_ = false;
   bool wide_ = false;
   bool after_escape_ = false;
+  bool ran_off_ = false;  // at the top of a sheet reached by a line feed, nothing printed yet
 };
 
 }  // namespace

@@ -46,7 +46,9 @@ struct PrintedPage {
 //   byte after any other ESC is taken as that command's letter and prints nothing;
 // - CR returns to column 1; LF moves to column 1 of the next line, as the printer's
 //   line feed does; a line feed past the 66th line feeds the page out;
-// - 0x0C feeds the page out; the next character prints on line 1 of a new page;
+// - 0x0C feeds the page out; the next character prints on line 1 of a new page. Right after
+//   a line feed past the 66th line the paper is at the top of a sheet already, and a form
+//   feed there feeds nothing;
 // - a character that would pass column 80 goes to the start of the next line;
 // - other control bytes take no column; blanks take their column but leave no ink, so runs
 //   neither start nor end with one.
