@@ -1,5 +1,8 @@
 // printer_to_pdf: turns a saved printer file (the bytes a print run sent to the printer)
 // into the pages the report's dot-matrix printer would print, as a PDF or PNG pictures.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -50,12 +53,33 @@ bool ReadInput(const std::string& path, std::string& bytes) {
   return !in.bad();
 }
 
-// Writes one output file; a file that could not be written whole is removed.
+// Writes one output file. A file is written beside its name and renamed into place, so a
+// failure leaves what was there before; a device (or pipe) is written as it is.
 bool WriteOutput(const std::string& path,
                  const std::function<unitprof::DrawResult(const unitprof::ByteSink&)>& draw) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
+  struct stat info {};
+  const bool device = ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+  std::string written = path;
+  std::FILE* file = nullptr;
+  if (device) {
+    file = std::fopen(path.c_str(), "wb");
+  } else {
+    const size_t slash = path.rfind('/');
+    written = slash == std::string::npos
+                  ? "." + path + ".XXXXXX"
+                  : path.substr(0, slash + 1) + "." + path.substr(slash + 1) + ".XXXXXX";
+    const int fd = ::mkstemp(written.data());
+    if (fd >= 0) {
+      const mode_t mask = ::umask(0);
+      ::umask(mask);
+      ::fchmod(fd, 0666 & ~mask);
+      file = ::fdopen(fd, "wb");
+      if (file == nullptr) ::close(fd);
+    }
+  }
   if (file == nullptr) {
     std::cerr << "printer_to_pdf: cannot write " << path << ": " << std::strerror(errno) << "\n";
+    if (!device) ::unlink(written.c_str());
     return false;
   }
   int write_error = 0;
@@ -64,13 +88,18 @@ bool WriteOutput(const std::string& path,
     write_error = errno;
     return false;
   });
-  const bool closed = std::fclose(file) == 0;
-  if (result == unitprof::DrawResult::kDone && closed) return true;
+  bool closed = std::fclose(file) == 0;
   if (!closed && write_error == 0) write_error = errno;
+  if (result == unitprof::DrawResult::kDone && closed && !device &&
+      std::rename(written.c_str(), path.c_str()) != 0) {
+    write_error = errno;
+    closed = false;
+  }
+  if (result == unitprof::DrawResult::kDone && closed) return true;
   std::cerr << "printer_to_pdf: " << path << ": " << unitprof::DrawResultText(result);
   if (write_error != 0) std::cerr << " (" << std::strerror(write_error) << ")";
   std::cerr << "\n";
-  std::remove(path.c_str());
+  if (!device) ::unlink(written.c_str());
   return false;
 }
 

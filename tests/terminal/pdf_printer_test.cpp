@@ -83,10 +83,12 @@ TEST_F(PdfPrinterTest, FileIsReplacedByEachRunAndOnlyWhenTheRunEnds) {
 }
 
 TEST_F(PdfPrinterTest, FolderGetsANewFileForEveryRunNamedByDateAndTime) {
-  for (const std::string& path : {dir_.string() + "/", dir_.string()}) {
+  const fs::path previous = fs::current_path();
+  for (const std::string& path : {dir_.string() + "/", dir_.string(), std::string()}) {
     SCOPED_TRACE(path);
     fs::remove_all(dir_);
     fs::create_directory(dir_);
+    fs::current_path(path.empty() ? dir_ : previous);  // "pdf:" alone: the current folder
     PrinterPort printer("pdf:" + path);
     for (const char* run : {"run one\r\n\x0C", "run two\r\n\x0C", "run three\r\n\x0C"}) {
       EXPECT_EQ(printer.Send(run), 0);
@@ -104,6 +106,7 @@ TEST_F(PdfPrinterTest, FolderGetsANewFileForEveryRunNamedByDateAndTime) {
       EXPECT_NE(texts.find(run), std::string::npos) << run;
     }
   }
+  fs::current_path(previous);
 }
 
 TEST_F(PdfPrinterTest, NameIsTheLocalDateAndTimeWithANumberWhenTaken) {
@@ -170,6 +173,23 @@ TEST_F(PdfPrinterTest, FullDiskLeavesTheLastReportAsItWas) {
   EXPECT_NE(Text(file).find("old report"), std::string::npos);
   EXPECT_EQ(printer.EndJob(), 0);
   EXPECT_NE(Text(file).find("line 1999"), std::string::npos);
+}
+
+// A device is written to, never replaced; a link keeps naming the report it names.
+TEST_F(PdfPrinterTest, DeviceIsWrittenToAndALinkIsFollowed) {
+  PrinterPort full("pdf:/dev/full");
+  EXPECT_EQ(full.Send("x"), 0);
+  EXPECT_EQ(full.EndJob(), 27);
+  full.Abandon();
+  EXPECT_TRUE(fs::is_character_file("/dev/full"));
+
+  fs::create_directory(Path("reports"));
+  fs::create_symlink("reports/latest.pdf", Path("latest.pdf"));
+  PrinterPort linked("pdf:" + Path("latest.pdf"));
+  EXPECT_EQ(linked.Send("through the link\r\n"), 0);
+  EXPECT_EQ(linked.EndJob(), 0);
+  EXPECT_TRUE(fs::is_symlink(Path("latest.pdf")));
+  EXPECT_NE(Text(Path("reports/latest.pdf")).find("through the link"), std::string::npos);
 }
 
 // Abandoning a run writes what it can and lets go of the rest: the next run starts afresh.

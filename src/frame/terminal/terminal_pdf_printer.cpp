@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 
 #include "frame/run_error.h"
 #include "frame/terminal/terminal_printer.h"
@@ -17,10 +18,30 @@
 namespace unitprof {
 namespace {
 
+namespace fs = std::filesystem;
+
 bool IsFolder(const std::string& path) {
   struct stat info {};
   return path.empty() || path.back() == '/' ||
          (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode));
+}
+
+// A device or a pipe (a printer that takes PDF, /dev/stdout): written as it is, never replaced.
+bool IsDevice(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+}
+
+// The file a chain of links ends at (which may not be there yet).
+std::string FollowLinks(const std::string& path) {
+  fs::path file = path;
+  std::error_code failed;
+  for (int depth = 0; depth < 8 && fs::is_symlink(file, failed); ++depth) {
+    const fs::path next = fs::read_symlink(file, failed);
+    if (failed) break;
+    file = next.is_absolute() ? next : file.parent_path() / next;
+  }
+  return file.string();
 }
 
 bool Exists(const std::string& path) {
@@ -73,11 +94,13 @@ int PdfPrinter::EndJob() {
     if (folder.back() != '/') folder += '/';
     target = NameInFolder(folder, clock_());
   } else {
-    const size_t slash = path_.rfind('/');
-    folder = slash == std::string::npos ? "./" : path_.substr(0, slash + 1);
-    target = path_;
+    // A link to the report keeps pointing at it: the file it names is the one replaced.
+    target = FollowLinks(path_);
+    const size_t slash = target.rfind('/');
+    folder = slash == std::string::npos ? "./" : target.substr(0, slash + 1);
   }
-  if (const int error = Write(folder, target)) return error;
+  const int error = IsDevice(target) ? WriteDevice(target) : Write(folder, target);
+  if (error != 0) return error;
   job_.clear();
   started_ = false;
   last_file_ = target;
@@ -88,6 +111,20 @@ void PdfPrinter::Abandon() {
   EndJob();
   job_.clear();
   started_ = false;
+}
+
+int PdfPrinter::WriteDevice(const std::string& device) {
+  const int fd = ::open(device.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return PrinterOpenError(errno);
+  int error = 0;
+  const DrawResult drawn = WritePdf(LayOutPages(job_), [&](std::string_view bytes) {
+    if (WriteAll(fd, bytes)) return true;
+    error = PrinterWriteError(errno);
+    return false;
+  });
+  if (drawn != DrawResult::kDone && error == 0) error = kDeviceFault;
+  if (::close(fd) != 0 && error == 0) error = PrinterWriteError(errno);
+  return error;
 }
 
 int PdfPrinter::Write(const std::string& folder, const std::string& target) {

@@ -11,7 +11,8 @@ namespace unitprof {
 
 // PATH names a folder when it ends in "/", is empty or is a folder already: each run is a new
 // file in it named by the date and time the run ended, REPORT-YYYYMMDD-HHMMSS.pdf (with -2,
-// -3, ... when that name is taken). Otherwise each run replaces the file PATH.
+// -3, ... when that name is taken). Otherwise each run replaces the file PATH (the file a
+// link names, for a link), or is written to PATH when it is a device or a pipe.
 // A run is written beside its final name and renamed into place, so a reader never finds half
 // a PDF. Failures are the printer's run-time error numbers: a missing folder or no access 68
 // (device unavailable), a full disk 27 (out of paper), another write fault 25 (device fault).
@@ -36,6 +37,7 @@ class PdfPrinter {
 
  private:
   int Write(const std::string& folder, const std::string& target);
+  int WriteDevice(const std::string& device);
 
   std::string path_;
   Clock clock_;
