@@ -119,7 +119,8 @@ class PortBackend : public HeadlessBackend {
  public:
   explicit PortBackend(const std::string& path) : port_(path) {}
   int PrinterSend(std::string_view bytes) override { return port_.Send(bytes); }
-  void PrinterEndJob() override { port_.EndJob(); }
+  int PrinterEndJob() override { return port_.EndJob(); }
+  void PrinterAbandonJob() override { port_.Abandon(); }
 
  private:
   PrinterPort port_;

@@ -166,8 +166,16 @@ void Console::PrinterSendBlanks(int count) {
 
 void Console::PrinterEndJob() {
   if (!printer_job_open_) return;
+  // Ended, or given up with a skip, the job is over; Esc at the printer prompt gives it up
+  // through PrinterAbandonJob.
+  Attempt([&] { return platform_.PrinterEndJob(); });
   printer_job_open_ = false;
-  platform_.PrinterEndJob();
+}
+
+void Console::PrinterAbandonJob() {
+  if (!printer_job_open_) return;
+  printer_job_open_ = false;
+  platform_.PrinterAbandonJob();
 }
 
 // Files.

@@ -67,8 +67,13 @@ class Console {
   void PrinterTabTo(int column);
   void PrinterSendBlanks(int count);
   // Ends the print job that the outputs since the last end began; nothing when none has
-  // been tried since, so every way out of a run can end it without ending it twice.
+  // been tried since, so every way out of a run can end it without ending it twice. A job
+  // that cannot be finished (a PDF that cannot be written) is a printer fault like any
+  // other: a retry tries to finish it again.
   void PrinterEndJob();
+  // Gives the print run up, raising nothing: the error trap's way out of a failed run;
+  // nothing when no job is open.
+  void PrinterAbandonJob();
   int PrinterPosition() const { return printer_position_; }
 
   // Files on channels 1-4 (another channel, or one not open where an open one is needed:

@@ -130,7 +130,7 @@ Recovery ErrorTrap::Handle(int error, int line) {
     ShortTone(program);
     if (PrinterRetryPrompt(program)) return Recovery::kRetry;
     // The print run is abandoned: what was sent so far is all its job gets.
-    console.PrinterEndJob();
+    console.PrinterAbandonJob();
     return Recovery::kMenu;
   }
   if (IsDataFileError(error)) {
@@ -139,8 +139,9 @@ Recovery ErrorTrap::Handle(int error, int line) {
   }
   if (const std::string text = DiskErrorText(error); !text.empty()) {
     if (DiskErrorMessage(program, text)) return Recovery::kRetry;
-    // Given up, as at the printer prompt: a print run it broke into ends with what was sent.
-    console.PrinterEndJob();
+    // Given up, as at the printer prompt: a print run it broke into is given up too (raising
+    // nothing while the trap is at work).
+    console.PrinterAbandonJob();
     return Recovery::kMenu;
   }
   FatalMessage(program, error, line);

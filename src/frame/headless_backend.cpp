@@ -44,6 +44,11 @@ void HeadlessBackend::TypeAhead(const std::string& key) {
   waiting_.push_back(key);
 }
 
+void HeadlessBackend::FailPrinterEndJob(int count, int error) {
+  printer_end_failures_ = count;
+  printer_end_error_ = error;
+}
+
 void HeadlessBackend::FailPrinter(int count, int error) {
   printer_failures_ = count;
   printer_error_ = error;
@@ -85,8 +90,18 @@ int HeadlessBackend::PrinterSend(std::string_view bytes) {
   return 0;
 }
 
-void HeadlessBackend::PrinterEndJob() {
+int HeadlessBackend::PrinterEndJob() {
+  if (printer_end_failures_ > 0) {
+    --printer_end_failures_;
+    return printer_end_error_;
+  }
   ++printer_jobs_ended_;
+  return 0;
+}
+
+void HeadlessBackend::PrinterAbandonJob() {
+  ++printer_jobs_ended_;
+  ++printer_jobs_abandoned_;
 }
 
 int HeadlessBackend::HandOff(const std::string& program) {

@@ -44,12 +44,16 @@ class HeadlessBackend : public Platform {
 
   // The next `count` printer outputs fail with `error`.
   void FailPrinter(int count, int error);
+  // The next `count` ends of a print run fail with `error` (a PDF that cannot be written).
+  void FailPrinterEndJob(int count, int error);
 
   const std::vector<ToneRecord>& Tones() const { return tones_; }
   void ClearTones() { tones_.clear(); }
   const std::vector<int>& Pauses() const { return pauses_; }
   const std::string& Printed() const { return printed_; }
+  // Print runs ended, whether finished or abandoned; and of them, the abandoned ones.
   int PrinterJobsEnded() const { return printer_jobs_ended_; }
+  int PrinterJobsAbandoned() const { return printer_jobs_abandoned_; }
   const std::vector<std::string>& HandOffs() const { return hand_offs_; }
   int Presents() const { return presents_; }
 
@@ -59,7 +63,8 @@ class HeadlessBackend : public Platform {
   void Tone(int frequency, int ticks) override;
   void Pause(int seconds) override;
   int PrinterSend(std::string_view bytes) override;
-  void PrinterEndJob() override;
+  int PrinterEndJob() override;
+  void PrinterAbandonJob() override;
   int HandOff(const std::string& program) override;
   FileSystem& Files() override { return files_; }
 
@@ -72,7 +77,10 @@ class HeadlessBackend : public Platform {
   std::string printed_;
   int printer_failures_ = 0;
   int printer_error_ = 0;
+  int printer_end_failures_ = 0;
+  int printer_end_error_ = 0;
   int printer_jobs_ended_ = 0;
+  int printer_jobs_abandoned_ = 0;
   std::vector<std::string> hand_offs_;
   int presents_ = 0;
   std::string last_screen_;

@@ -20,8 +20,8 @@ constexpr char kUsage[] =
     "Keeps the free-text profiles of the units of a property suite. It is started by the\n"
     "suite's main menu, which hands it the suite context in the file named by the\n"
     "environment variable SUITE_CONTEXT; it takes no arguments of its own.\n"
-    "Environment: SUITE_CONTEXT (required), SUITE_PRINTER (file, device or |command;\n"
-    "default LPT1.PRN), SUITE_SOUND (bell or off; default bell).\n";
+    "Environment: SUITE_CONTEXT (required), SUITE_PRINTER (file, device, |command or\n"
+    "pdf:PATH; default LPT1.PRN), SUITE_SOUND (bell or off; default bell).\n";
 
 }  // namespace
 

@@ -30,8 +30,13 @@ class Platform {
   // Sends bytes to the printer; 0 or a run-time error number. Nothing is half sent from
   // the program's point of view: a failed output is sent again whole on a retry.
   virtual int PrinterSend(std::string_view bytes) = 0;
-  // The print run is over: a piped printer command is ended, a file is flushed.
-  virtual void PrinterEndJob() = 0;
+  // The print run is over: a piped printer command is ended, a file is flushed, a PDF is
+  // drawn and put in place. 0 or a run-time error number; after a failure the run is kept,
+  // and the next PrinterEndJob tries to finish it again.
+  virtual int PrinterEndJob() = 0;
+  // The print run is given up: it ends as PrinterEndJob ends it where it can, and what could
+  // not be finished is let go.
+  virtual void PrinterAbandonJob() = 0;
 
   // Starts `program` (a file name in the current directory) in place of this program,
   // the environment unchanged. Returns only when that fails, with the error number; the

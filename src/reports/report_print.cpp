@@ -201,8 +201,8 @@ void PrintRun(Program& program, const ReportFlags& flags) {
     // The question's "N": its form feed and line end are sent; the run ends.
   } catch (...) {
     // Abandoned at the printer prompt, or gone to the menu or the restart by another
-    // error: what was sent so far is all this job gets.
-    console.PrinterEndJob();
+    // error: the job is given up, raising nothing on the way out.
+    console.PrinterAbandonJob();
     throw;
   }
   console.PrinterEndJob();

@@ -17,6 +17,7 @@
 
 #include "frame/cp437.h"
 #include "frame/terminal/terminal_painter.h"
+#include "support/pdf_text.h"
 #include "tmux_session.h"
 
 namespace unitprof {
@@ -428,6 +429,42 @@ TEST(ProbePrinter, PrintsWhereSuitePrinterSays) {
     if (!c.file.empty()) {
       EXPECT_EQ(ReadAll(folder.File(c.file)), "probe printout\r\n");
     }
+  }
+}
+
+// The pdf: printer in the real backend: the PDF holds the run's text once the run ends, and
+// one that cannot be written is the printer error the run sees, with no file left behind.
+TEST(ProbePrinter, PdfPrinterWritesThePagesWhenTheRunEnds) {
+  struct Case {
+    std::string setting;  // DIR stands for the folder
+    std::string status;
+  };
+  const Case cases[] = {
+      {"pdf:DIR/report.pdf", "printed"},
+      {"pdf:DIR/", "printed"},
+      {"pdf:DIR/missing/report.pdf", "printed: error 68"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting);
+    Folder folder;
+    std::string setting = c.setting;
+    setting.replace(setting.find("DIR"), 3, folder.path);
+    Probe probe({.env = {{"SUITE_PRINTER", setting}}, .directory = folder.path});
+    ASSERT_TRUE(probe.Ready());
+    probe.Press("C-w");
+    ASSERT_TRUE(probe.WaitForStatus(c.status)) << probe.tmux.Screen();
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.path)) {
+      if (entry.is_regular_file()) files.push_back(entry.path().string());
+    }
+    if (c.status != "printed") {
+      EXPECT_TRUE(files.empty());
+      continue;
+    }
+    ASSERT_EQ(files.size(), 1u);
+    const std::vector<std::string> pages = PdfPageTexts(files[0]);
+    ASSERT_EQ(pages.size(), 1u) << files[0];
+    EXPECT_NE(pages[0].find("probe printout"), std::string::npos) << pages[0];
   }
 }
 

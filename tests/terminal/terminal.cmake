@@ -19,6 +19,7 @@ target_link_libraries(unitprof_terminal_tests PRIVATE tmux_session unitprof_term
 target_compile_definitions(unitprof_terminal_tests PRIVATE
                            TERMINAL_PROBE="$<TARGET_FILE:terminal_probe>"
                            UNITPROF_BINARY="$<TARGET_FILE:unitprof>"
-                           MAKE_DEMO_SUITE="$<TARGET_FILE:make_demo_suite>")
+                           MAKE_DEMO_SUITE="$<TARGET_FILE:make_demo_suite>"
+                           PDFTOTEXT_PROGRAM="${PDFTOTEXT_PROGRAM}")
 add_dependencies(unitprof_terminal_tests terminal_probe unitprof make_demo_suite)
 gtest_discover_tests(unitprof_terminal_tests DISCOVERY_TIMEOUT 60)

@@ -230,7 +230,7 @@ bool TerminalBackend::Setup(std::string& error) {
 
 TerminalBackend::~TerminalBackend() {
   State& s = *state_;
-  if (s.printer) s.printer->EndJob();
+  if (s.printer) s.printer->Abandon();
   terminal_signals::Leave();
   terminal_signals::Uninstall();
   if (s.keyboard != nullptr) delwin(s.keyboard);
@@ -364,13 +364,17 @@ int TerminalBackend::PrinterSend(std::string_view bytes) {
   return state_->printer->Send(bytes);
 }
 
-void TerminalBackend::PrinterEndJob() {
-  state_->printer->EndJob();
+int TerminalBackend::PrinterEndJob() {
+  return state_->printer->EndJob();
+}
+
+void TerminalBackend::PrinterAbandonJob() {
+  state_->printer->Abandon();
 }
 
 int TerminalBackend::HandOff(const std::string& program) {
   State& s = *state_;
-  s.printer->EndJob();
+  s.printer->Abandon();
   const std::string path = "./" + program;
   terminal_signals::Leave();
   terminal_signals::Uninstall();

@@ -26,7 +26,8 @@ class TerminalBackend : public Platform {
   void Tone(int frequency, int ticks) override;
   void Pause(int seconds) override;
   int PrinterSend(std::string_view bytes) override;
-  void PrinterEndJob() override;
+  int PrinterEndJob() override;
+  void PrinterAbandonJob() override;
   int HandOff(const std::string& program) override;
   FileSystem& Files() override { return files_; }
 

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "frame/run_error.h"
+#include "frame/terminal/terminal_pdf_printer.h"
 
 extern char** environ;
 
@@ -24,7 +25,11 @@ namespace {
 // How long the end of a print run waits for the printer command to finish.
 constexpr auto kCommandFinish = std::chrono::seconds(10);
 
-int OpenErrorNumber(int errno_value) {
+constexpr std::string_view kPdfPrefix = "pdf:";
+
+}  // namespace
+
+int PrinterOpenError(int errno_value) {
   switch (errno_value) {
     case ENOSPC:
     case EDQUOT:
@@ -38,7 +43,7 @@ int OpenErrorNumber(int errno_value) {
   }
 }
 
-int WriteErrorNumber(int errno_value) {
+int PrinterWriteError(int errno_value) {
   switch (errno_value) {
     case ENOSPC:
     case EDQUOT:
@@ -52,7 +57,15 @@ int WriteErrorNumber(int errno_value) {
   }
 }
 
-}  // namespace
+PrinterPort::PrinterPort(std::string destination) : destination_(std::move(destination)) {
+  if (destination_.starts_with(kPdfPrefix)) {
+    pdf_ = std::make_unique<PdfPrinter>(destination_.substr(kPdfPrefix.size()));
+  }
+}
+
+PrinterPort::~PrinterPort() {
+  Abandon();
+}
 
 std::string PrinterFromEnvironment() {
   const char* value = std::getenv("SUITE_PRINTER");
@@ -62,7 +75,7 @@ std::string PrinterFromEnvironment() {
 int PrinterPort::Open() {
   if (!IsCommand()) {
     fd_ = ::open(destination_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
-    return fd_ < 0 ? OpenErrorNumber(errno) : 0;
+    return fd_ < 0 ? PrinterOpenError(errno) : 0;
   }
   int pipe_fds[2];
   if (pipe2(pipe_fds, O_CLOEXEC) != 0) return kDeviceFault;
@@ -101,6 +114,7 @@ int PrinterPort::Open() {
 }
 
 int PrinterPort::Send(std::string_view bytes) {
+  if (pdf_) return pdf_->Send(bytes);
   if (fd_ < 0) {
     if (const int error = Open()) return error;
   }
@@ -119,7 +133,7 @@ int PrinterPort::Send(std::string_view bytes) {
       continue;
     }
     if (errno == EINTR) continue;
-    const int error = WriteErrorNumber(errno);
+    const int error = PrinterWriteError(errno);
     if (regular) {
       [[maybe_unused]] const int cut = ftruncate(fd_, info.st_size);
     }
@@ -140,12 +154,22 @@ void PrinterPort::EndCommand() {
   command_ = -1;
 }
 
-void PrinterPort::EndJob() {
+int PrinterPort::EndJob() {
+  if (pdf_) return pdf_->EndJob();
   if (IsCommand()) {
     EndCommand();
   } else if (fd_ >= 0) {
     ::close(fd_);
     fd_ = -1;
+  }
+  return 0;
+}
+
+void PrinterPort::Abandon() {
+  if (pdf_) {
+    pdf_->Abandon();
+  } else {
+    EndJob();
   }
 }
 

@@ -1,0 +1,379 @@
+// The page renderer: printer bytes laid out on 66-line pages, then drawn as PDF (read back
+// with pdftotext) and PNG (read back as pixels).
+#include "reports/page_renderer.h"
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "reports/page_renderer_cairo.h"
+#include "support/pdf_text.h"
+#include "support/test_program.h"
+
+namespace unitprof {
+namespace {
+
+const std::string kBoldOn =
+    "\x1B"
+    "E";
+const std::string kBoldOff =
+    "\x1B"
+    "F";
+const std::string kWide = "\x0E";
+const std::string kFormFeed = "\x0C";
+
+// `count` numbered lines, each ended by CR LF.
+std::string NumberedLines(int first, int count) {
+  std::string bytes;
+  for (int n = first; n < first + count; ++n) bytes += "LINE " + std::to_string(n) + "\r\n";
+  return bytes;
+}
+
+// A report as the print run sends it: the title in double width, the heading, then units
+// of a bold header line and seven field lines, a form feed after every seventh unit.
+std::string ReportBytes(int units) {
+  std::string bytes = std::string(26, ' ') + kWide + "SUNNY ACRES MG\r\n";
+  bytes += std::string(30, ' ') + kWide + "APARTMENTS\r\n";
+  bytes += std::string(19, ' ') + "Printing the Unit Profile as of 12-23-1996\r\n\r\n";
+  for (int unit = 1; unit <= units; ++unit) {
+    if (unit > 1 && unit % 7 == 1) bytes += kFormFeed;
+    bytes += kBoldOn + "Unit:" + std::to_string(100 + unit) + std::string(11, ' ') +
+             "In use by:Mr J Smith     Phone number:(555)123-4567" + kBoldOff + "\r\n";
+    for (int field = 1; field <= 7; ++field) {
+      bytes += std::string(6, ' ') + "Field " + std::to_string(field) +
+               " -------------:" + "\xDA\xC4\xBF \xFE value" + std::string(38, ' ') + "\r\n";
+    }
+  }
+  return bytes + kFormFeed;
+}
+
+// Layout.
+
+TEST(PageLayout, ControlBytesSetTheStyleAndTakeNoColumn) {
+  struct Case {
+    std::string bytes;
+    std::vector<GlyphRun> runs;  // of page 1
+  };
+  const Case cases[] = {
+      {"AB\r\n CD", {{1, 1, false, false, "AB"}, {2, 2, false, false, "CD"}}},
+      // Double width to the end of the line, each character two columns.
+      {"  " + kWide + "AB C\r\nD", {{1, 3, false, true, "AB C"}, {2, 1, false, false, "D"}}},
+      {kWide + "AB\x14"
+               "C",
+       {{1, 1, false, true, "AB"}, {1, 5, false, false, "C"}}},
+      {kBoldOn + "AB" + kBoldOff + "C\r\n" + kBoldOn + "D",
+       {{1, 1, true, false, "AB"}, {1, 3, false, false, "C"}, {2, 1, true, false, "D"}}},
+      {kBoldOn + "A\r\nB" + "\x1B@" + "C",
+       {{1, 1, true, false, "A"}, {2, 1, true, false, "B"}, {2, 2, false, false, "C"}}},
+      // Other control bytes, and the letter after another ESC, print nothing.
+      {std::string("A\x07\x00\x7F", 4) + "\x1B"
+                                         "xB",
+       {{1, 1, false, false, "AB"}}},
+      // CR returns to column 1 of the same line; LF alone starts the next line.
+      {"ABC\rX", {{1, 1, false, false, "ABC"}, {1, 1, false, false, "X"}}},
+      {"AB\nC", {{1, 1, false, false, "AB"}, {2, 1, false, false, "C"}}},
+      // Blanks take their columns; runs keep the inner ones only.
+      {"   A  B   \r\n", {{1, 4, false, false, "A  B"}}},
+      // Code page 437 bytes are characters.
+      {"\xDA\xC4\xBF\xFE", {{1, 1, false, false, "\xDA\xC4\xBF\xFE"}}},
+      // Past column 80 the line goes on at the start of the next, in single width.
+      {std::string(81, 'X'),
+       {{1, 1, false, false, std::string(80, 'X')}, {2, 1, false, false, "X"}}},
+      {kWide + std::string(41, 'W'),
+       {{1, 1, false, true, std::string(40, 'W')}, {2, 1, false, false, "W"}}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<PrintedPage> pages = LayOutPages(c.bytes);
+    ASSERT_EQ(pages.size(), 1u) << c.bytes;
+    EXPECT_EQ(pages[0].runs, c.runs) << c.bytes;
+  }
+}
+
+TEST(PageLayout, PagesAreFedOutByFormFeedsAndByTheSixtySeventhLine) {
+  struct Case {
+    std::string bytes;
+    size_t pages;
+  };
+  const Case cases[] = {
+      {"", 0},
+      {"\r\n\x1B"
+       "E",
+       0},  // nothing printed
+      {"A", 1},
+      {"A" + kFormFeed, 1},           // the run's own form feed gives no blank page after it
+      {"A" + kFormFeed + "\r\n", 1},  // nor does the line end after it (a suspended run)
+      {"A" + kFormFeed + "   " + kFormFeed, 2},  // a sheet fed out blank is a page
+      {kFormFeed + "A", 2},
+      {NumberedLines(1, 66), 1},
+      {NumberedLines(1, 67), 2},
+      {NumberedLines(1, 70), 2},
+      {NumberedLines(1, 66) + kFormFeed, 1},  // a full page, then the run's form feed
+      {NumberedLines(1, 132) + kFormFeed, 2},
+      {NumberedLines(1, 66) + kFormFeed + kFormFeed + "A", 3},
+      {ReportBytes(20), 3},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(LayOutPages(c.bytes).size(), c.pages) << c.bytes.substr(0, 40);
+  }
+}
+
+TEST(PageLayout, LinePastTheSixtySixthStartsTheNextPageAtItsTop) {
+  const std::vector<PrintedPage> pages = LayOutPages(NumberedLines(1, 70));
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(pages[0].runs.back(), (GlyphRun{66, 1, false, false, "LINE 66"}));
+  EXPECT_EQ(pages[1].runs.front(), (GlyphRun{1, 1, false, false, "LINE 67"}));
+  EXPECT_EQ(pages[1].runs.size(), 4u);
+}
+
+TEST(PageLayout, BoldLastsOverLinesAndPagesUntilTurnedOff) {
+  const std::vector<PrintedPage> pages =
+      LayOutPages(kBoldOn + "A" + kFormFeed + "B" + kBoldOff + "C");
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_TRUE(pages[0].runs[0].bold);
+  EXPECT_EQ(pages[1].runs,
+            (std::vector<GlyphRun>{{1, 1, true, false, "B"}, {1, 2, false, false, "C"}}));
+}
+
+TEST(PageLayout, PositionsAreWholeUnitsOfTheLetterPage) {
+  const GlyphRun first{1, 1, false, false, "A"};
+  const GlyphRun last{66, 80, false, false, "Z"};
+  EXPECT_EQ(first.LeftUnits(), 90);  // a quarter inch in
+  EXPECT_EQ(first.TopUnits(), 0);
+  EXPECT_EQ(last.LeftUnits() + kColumnUnits, kPageWidthUnits - 90);
+  EXPECT_EQ(last.TopUnits() + kLineUnits, kPageHeightUnits);
+}
+
+// Drawing.
+
+class PageDrawing : public ::testing::Test {
+ protected:
+  // Writes the bytes' pages as a PDF; returns its path.
+  std::string Pdf(const std::string& bytes, const std::string& name = "report.pdf") {
+    const std::string path = dir.File(name);
+    std::ofstream out(path, std::ios::binary);
+    const DrawResult result = WritePdf(LayOutPages(bytes), [&](std::string_view piece) {
+      out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+      return static_cast<bool>(out);
+    });
+    EXPECT_EQ(result, DrawResult::kDone);
+    return path;
+  }
+  testing::TempDir dir;
+};
+
+// The lines of a page's text, blank ones dropped, trailing blanks cut. pdftotext keeps the
+// lines' indents but may narrow a wide gap inside a line: such gaps become one blank.
+std::vector<std::string> Lines(const std::string& page) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < page.size()) {
+    size_t end = page.find('\n', start);
+    if (end == std::string::npos) end = page.size();
+    std::string line = page.substr(start, end - start);
+    line.erase(line.find_last_not_of(' ') + 1);
+    const size_t indent = line.find_first_not_of(' ');
+    for (size_t at;
+         indent != std::string::npos && (at = line.find("  ", indent)) != std::string::npos;) {
+      line.erase(at, 1);
+    }
+    if (!line.empty()) lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+TEST_F(PageDrawing, ReportTextIsThereToSearchAndCopyPageByPage) {
+  const std::string path = Pdf(ReportBytes(10));
+  const std::vector<std::string> pages = PdfPageTexts(path);
+  ASSERT_EQ(pages.size(), 2u);
+  const std::vector<std::string> one = Lines(pages[0]);
+  const std::vector<std::string> two = Lines(pages[1]);
+  ASSERT_EQ(one.size(), 3u + 7 * 8);
+  ASSERT_EQ(two.size(), 3u * 8);
+  EXPECT_NE(one[0].find("SUNNY ACRES MG"), std::string::npos) << one[0];
+  EXPECT_NE(one[1].find("APARTMENTS"), std::string::npos) << one[1];
+  EXPECT_NE(one[2].find("Printing the Unit Profile as of 12-23-1996"), std::string::npos);
+  // The header line at column 1, the field lines at column 7, the box characters and the
+  // square as Unicode.
+  EXPECT_EQ(one[3], "Unit:101 In use by:Mr J Smith Phone number:(555)123-4567");
+  EXPECT_EQ(one[4], "      Field 1 -------------:┌─┐ ■ value");
+  EXPECT_EQ(one.back(), "      Field 7 -------------:┌─┐ ■ value");
+  EXPECT_EQ(one[3 + 6 * 8], "Unit:107 In use by:Mr J Smith Phone number:(555)123-4567");
+  EXPECT_EQ(two[0], "Unit:108 In use by:Mr J Smith Phone number:(555)123-4567");
+}
+
+TEST_F(PageDrawing, SeventyLinesWithoutFormFeedMakeTwoPages) {
+  const std::vector<std::string> pages = PdfPageTexts(Pdf(NumberedLines(1, 70)));
+  ASSERT_EQ(pages.size(), 2u);
+  const std::vector<std::string> one = Lines(pages[0]);
+  const std::vector<std::string> two = Lines(pages[1]);
+  ASSERT_EQ(one.size(), 66u);
+  EXPECT_EQ(one.back(), "LINE 66");
+  EXPECT_EQ(two, (std::vector<std::string>{"LINE 67", "LINE 68", "LINE 69", "LINE 70"}));
+}
+
+TEST_F(PageDrawing, BoldUsesTheBoldFaceAndOnlyWhenAsked) {
+  std::ifstream plain(Pdf("plain\r\n" + kFormFeed, "plain.pdf"), std::ios::binary);
+  std::ifstream bold(Pdf(kBoldOn + "bold" + kBoldOff + "\r\n", "bold.pdf"), std::ios::binary);
+  const std::string plain_bytes{std::istreambuf_iterator<char>(plain), {}};
+  const std::string bold_bytes{std::istreambuf_iterator<char>(bold), {}};
+  EXPECT_EQ(plain_bytes.find("DejaVuSansMono-Bold"), std::string::npos);
+  EXPECT_NE(bold_bytes.find("DejaVuSansMono-Bold"), std::string::npos);
+  EXPECT_NE(PrinterFontFile(true).find("DejaVuSansMono-Bold"), std::string::npos);
+}
+
+TEST_F(PageDrawing, NoPagesStillMakeAPdfOfOneBlankPage) {
+  const std::vector<std::string> pages = PdfPageTexts(Pdf(""));
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_TRUE(Lines(pages[0]).empty());
+}
+
+TEST_F(PageDrawing, RefusedBytesAreAWriteFailure) {
+  const std::vector<PrintedPage> pages = LayOutPages(ReportBytes(3));
+  const ByteSink refuse = [](std::string_view) { return false; };
+  EXPECT_EQ(WritePdf(pages, refuse), DrawResult::kWriteFailed);
+  EXPECT_EQ(WritePng(pages[0], 50, refuse), DrawResult::kWriteFailed);
+}
+
+// A PNG page read back as grey levels.
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<unsigned char> grey;
+
+  bool Dark(int x, int y) const { return grey[static_cast<size_t>(y) * width + x] < 128; }
+  int InkIn(int top, int bottom) const {
+    int ink = 0;
+    for (int y = top; y < bottom; ++y) {
+      for (int x = 0; x < width; ++x) ink += Dark(x, y) ? 1 : 0;
+    }
+    return ink;
+  }
+  // The first and last columns with ink in rows top..bottom-1; {-1, -1} when blank.
+  std::pair<int, int> Span(int top, int bottom) const {
+    std::pair<int, int> span{-1, -1};
+    for (int x = 0; x < width; ++x) {
+      for (int y = top; y < bottom; ++y) {
+        if (!Dark(x, y)) continue;
+        if (span.first < 0) span.first = x;
+        span.second = x;
+      }
+    }
+    return span;
+  }
+  int FirstInkRow() const {
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        if (Dark(x, y)) return y;
+      }
+    }
+    return -1;
+  }
+};
+
+Picture DrawPng(const PrintedPage& page, int dpi) {
+  std::string png;
+  EXPECT_EQ(WritePng(page, dpi,
+                     [&](std::string_view piece) {
+                       png.append(piece);
+                       return true;
+                     }),
+            DrawResult::kDone);
+  struct Reader {
+    const std::string* bytes;
+    size_t at = 0;
+  } reader{&png};
+  cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(
+      [](void* closure, unsigned char* data, unsigned int length) {
+        auto* r = static_cast<Reader*>(closure);
+        if (r->at + length > r->bytes->size()) return CAIRO_STATUS_READ_ERROR;
+        std::copy_n(r->bytes->data() + r->at, length, data);
+        r->at += length;
+        return CAIRO_STATUS_SUCCESS;
+      },
+      &reader);
+  Picture picture;
+  if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
+    picture.width = cairo_image_surface_get_width(surface);
+    picture.height = cairo_image_surface_get_height(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < picture.height; ++y) {
+      for (int x = 0; x < picture.width; ++x) {
+        const auto* pixel = reinterpret_cast<const uint32_t*>(data + y * stride) + x;
+        const uint32_t value = *pixel;
+        picture.grey.push_back(static_cast<unsigned char>(
+            (((value >> 16) & 255) + ((value >> 8) & 255) + (value & 255)) / 3));
+      }
+    }
+  }
+  cairo_surface_destroy(surface);
+  return picture;
+}
+
+// At 180 dots per inch a column is 18 dots and a line 30.
+constexpr int kDpi = 180;
+constexpr int kColumnDots = 18;
+constexpr int kLineDots = 30;
+constexpr int kMarginDots = 45;
+
+TEST(PagePicture, BoldIsDarkerAndDoubleWidthTwiceAsWide) {
+  const std::string ten(10, 'X');
+  const std::vector<PrintedPage> pages =
+      LayOutPages(ten + "\r\n\r\n" + kBoldOn + ten + kBoldOff + "\r\n\r\n" + kWide + ten + "\r\n");
+  ASSERT_EQ(pages.size(), 1u);
+  const Picture picture = DrawPng(pages[0], kDpi);
+  ASSERT_EQ(picture.width, 1530);  // 8.5 x 11 inches
+  ASSERT_EQ(picture.height, 1980);
+  const auto band = [](int line) { return std::pair{(line - 1) * kLineDots, line * kLineDots}; };
+  const auto [plain_top, plain_bottom] = band(1);
+  const auto [bold_top, bold_bottom] = band(3);
+  const auto [wide_top, wide_bottom] = band(5);
+  const int plain_ink = picture.InkIn(plain_top, plain_bottom);
+  EXPECT_GT(plain_ink, 500);
+  EXPECT_GT(picture.InkIn(bold_top, bold_bottom), plain_ink * 5 / 4);
+  EXPECT_EQ(picture.InkIn(band(2).first, band(2).second), 0);
+
+  const auto plain = picture.Span(plain_top, plain_bottom);
+  const auto bold = picture.Span(bold_top, bold_bottom);
+  const auto wide = picture.Span(wide_top, wide_bottom);
+  // Ten characters from column 1: a quarter inch in, an inch across (two when wide).
+  for (const auto& span : {plain, bold, wide}) {
+    EXPECT_GE(span.first, kMarginDots);
+    EXPECT_LE(span.first, kMarginDots + kColumnDots / 3);
+  }
+  EXPECT_GT(plain.second, kMarginDots + 10 * kColumnDots - kColumnDots / 3);
+  EXPECT_LE(plain.second, kMarginDots + 10 * kColumnDots);
+  EXPECT_GT(wide.second, kMarginDots + 20 * kColumnDots - 2 * kColumnDots / 3);
+  EXPECT_LE(wide.second, kMarginDots + 20 * kColumnDots);
+}
+
+// Every line lands on its sixth of an inch: line 66 is as far below line 1 as 65 lines are.
+TEST(PagePicture, LinesKeepTheirPlaceDownTheWholePage) {
+  std::string bytes;
+  for (int line = 1; line <= 66; ++line)
+    bytes += (line == 1 || line == 66 ? "X" : "") + std::string("\r\n");
+  const std::vector<PrintedPage> pages = LayOutPages(bytes);
+  ASSERT_EQ(pages.size(), 1u);
+  const Picture picture = DrawPng(pages[0], kDpi);
+  const int first = picture.FirstInkRow();
+  ASSERT_GE(first, 0);
+  EXPECT_GT(first, 0);  // clear of the sheet's top edge
+  int last = -1;
+  for (int y = picture.height - 1; y >= 0 && last < 0; --y) {
+    if (picture.InkIn(y, y + 1) > 0) last = y;
+  }
+  const int bottom_of_first = [&] {
+    int y = first;
+    while (picture.InkIn(y + 1, y + 2) > 0) ++y;
+    return y;
+  }();
+  EXPECT_EQ(last - bottom_of_first, 65 * kLineDots);
+  EXPECT_LT(last, picture.height);
+}
+
+}  // namespace
+}  // namespace unitprof
