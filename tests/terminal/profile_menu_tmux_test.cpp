@@ -12,70 +12,18 @@
 #include <string>
 #include <vector>
 
+#include "small_suite.h"
 #include "tmux_session.h"
 #include "vt_screen.h"
 
 namespace unitprof {
 namespace {
 
+using testing::SuiteFolder;
 using testing::TmuxOptions;
 using testing::TmuxSession;
 
-// A fresh folder for one suite, removed at the end.
-class SuiteFolder {
- public:
-  SuiteFolder() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "unitprof-menu-e2e-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~SuiteFolder() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  SuiteFolder(const SuiteFolder&) = delete;
-  SuiteFolder& operator=(const SuiteFolder&) = delete;
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-  const std::string& path() const { return path_; }
-
-  void Write(const std::string& name, const std::string& text) const {
-    std::ofstream(File(name), std::ios::binary) << text;
-  }
-
- private:
-  std::string path_;
-};
-
-constexpr char kContext[] =
-    "AsOfDate=04-01-1996\n"
-    "TitleLine1=Harbour View Estates\n"
-    "TitleLine2=Property Management Suite\n"
-    "OccupantNoun=Tenant\n"
-    "UnitNoun=Flat\n"
-    "TermNoun=Lease\n"
-    "DataPath=DATA/\n"
-    "EnterKeyName=Enter\n"
-    "ColorAccentBack=2\n"
-    "ColorFrame=3\n"
-    "ColorHeading=10\n"
-    "ColorLabel=11\n"
-    "ColorText=15\n"
-    "ColorTitle=1\n"
-    "ColorNotice=12\n"
-    "ColorItem=14\n"
-    "ColorErrorBack=4\n"
-    "CursorTopOverwrite=6\n"
-    "CursorBottom=7\n"
-    "CursorTopInsert=3\n"
-    "OccupantFile=TENANTS.DAT\n"
-    "OccupantLayout=15,6,30,30,30,4,10\n"
-    "TermFile=LEASES.DAT\n"
-    "TermLayout=3,3\n"
-    "TermStartField=1\n"
-    "TermEndField=2\n"
-    "UnitCount=2\n"
-    "UnitNumbers.1=F1\n"
-    "UnitNumbers.2=F2\n";
+const std::string kContext = testing::SmallSuiteContext({"F1", "F2"});
 
 // The suite's main menu, standing in: says which of the suite's files it was handed open.
 constexpr char kMenuStandIn[] =

@@ -1,0 +1,33 @@
+// A small suite in a folder of its own for the real binary's end-to-end tests.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace unitprof::testing {
+
+// A fresh folder under the system's temp folder, removed with everything in it at the end;
+// path() is empty when it could not be made.
+class SuiteFolder {
+ public:
+  SuiteFolder();
+  ~SuiteFolder();
+  SuiteFolder(const SuiteFolder&) = delete;
+  SuiteFolder& operator=(const SuiteFolder&) = delete;
+  const std::string& path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+  void Write(const std::string& name, const std::string& bytes) const;
+  std::string Read(const std::string& name) const;  // "" when missing
+
+ private:
+  std::string path_;
+};
+
+// The context file of a suite of flats whose identifiers are `units`: its data in DATA/,
+// tenants in TENANTS.DAT (15,6,30,30,30,4,10) and leases in LEASES.DAT (3,3).
+std::string SmallSuiteContext(const std::vector<std::string>& units);
+
+// `text` cut or padded with blanks to `width`.
+std::string Padded(const std::string& text, size_t width);
+
+}  // namespace unitprof::testing
