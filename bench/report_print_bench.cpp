@@ -1,15 +1,20 @@
 // Figures of the print run for a suite of 900 units, every one with a profile and an
-// occupant, all seven fields selected: the time and peak memory of the run with the
-// printer kept in memory and with the real printer port writing a file, and the bytes the
-// screen echo sends to a terminal (xterm-256color) through the painter against the bytes
-// of the echoed text itself. Each figure comes from a fresh child process, so that the
-// peak memory is the run's own.
+// occupant, all seven fields selected, side by side: the time and peak memory of the run
+// with the printer kept in memory and with the real printer port writing a file; the bytes
+// the screen echo sends to a terminal through the painter (xterm-256color, and
+// tmux-256color as inside tmux) against the bytes of the echoed text itself; and the time
+// and size of rendering that run's printer bytes to PDF. Each figure comes from a fresh
+// child process, so that the peak memory is its own.
 //
-//   build/bench/report_print_bench
+//   build/bench/report_print_bench [--keep FOLDER]
+//
+// --keep leaves the run's printer file (PRINTER.OUT) and its PDF (REPORT.PDF) in FOLDER,
+// to look at.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +22,9 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "frame/console.h"
 #include "frame/error_trap.h"
@@ -26,9 +34,12 @@
 #include "frame/terminal/terminal_caps.h"
 #include "frame/terminal/terminal_glyphs.h"
 #include "frame/terminal/terminal_painter.h"
+#include "frame/terminal/terminal_pdf_printer.h"
 #include "frame/terminal/terminal_printer.h"
 #include "profiles/profile_file.h"
 #include "profiles/profile_record.h"
+#include "reports/page_renderer.h"
+#include "reports/page_renderer_cairo.h"
 #include "reports/report_print.h"
 
 namespace unitprof {
@@ -93,8 +104,14 @@ void WriteSuite(const SuiteContext& context) {
 // The echo's painter over a memory sink: what each Present would send to the terminal.
 class PaintingBackend : public HeadlessBackend {
  public:
-  PaintingBackend() {
-    LoadTerminalCaps("xterm-256color", caps_);
+  explicit PaintingBackend(const std::string& term) {
+    LoadTerminalCaps(term, caps_);
+    // Inside tmux (TMUX set) the backend takes tmux's erase in the current background.
+    if (term.rfind("tmux", 0) == 0) {
+      setenv("TMUX", "bench", 1);
+      unsetenv("STY");
+    }
+    TakeTmuxBackgroundErase(caps_);
     glyphs_ = BuildGlyphTable(GlyphEncoding::kUtf8, caps_);
     painter_ = std::make_unique<ScreenPainter>(caps_, glyphs_);
   }
@@ -156,14 +173,15 @@ RunFigures PrintSuite(const std::string& folder, HeadlessBackend& backend) {
   console.Clear();
   backend.Present(console.Screen());  // the screen before the run: not counted below
   RunFigures figures;
-  if (auto* painting = dynamic_cast<PaintingBackend*>(&backend)) painting->sent = 0;
+  auto* painting = dynamic_cast<PaintingBackend*>(&backend);
+  if (painting != nullptr) painting->sent = 0;
   figures.setup_kb = PeakKb();
   const auto start = Clock::now();
   PrintRun(program, flags);
   figures.ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
   figures.peak_kb = PeakKb();
   figures.printed = backend.Printed().size();
-  if (auto* painting = dynamic_cast<PaintingBackend*>(&backend)) {
+  if (painting != nullptr) {
     figures.echo_sent = painting->sent;
     figures.presents = painting->presents;
   }
@@ -171,29 +189,19 @@ RunFigures PrintSuite(const std::string& folder, HeadlessBackend& backend) {
   return figures;
 }
 
-enum class Kind { kMemoryPrinter, kFilePrinter, kPaintedEcho };
-
-// Runs one kind in a child process; its figures through a pipe.
-bool Measure(const std::string& folder, Kind kind, RunFigures& figures) {
+// Runs `work` in a child process and takes the figures it returns through a pipe; false
+// when the child failed.
+template <class Figures, class Work>
+bool InChild(Work work, Figures& figures) {
   int channel[2];
   if (pipe(channel) != 0) return false;
   const pid_t child = fork();
   if (child == 0) {
     close(channel[0]);
-    RunFigures result;
-    if (kind == Kind::kFilePrinter) {
-      PortBackend backend(folder + "/PRINTER.OUT");
-      result = PrintSuite(folder, backend);
-      result.printed = std::filesystem::file_size(folder + "/PRINTER.OUT");
-    } else if (kind == Kind::kPaintedEcho) {
-      PaintingBackend backend;
-      result = PrintSuite(folder, backend);
-    } else {
-      HeadlessBackend backend;
-      result = PrintSuite(folder, backend);
-    }
+    bool ok = false;
+    const Figures result = work(ok);
     [[maybe_unused]] const ssize_t n = write(channel[1], &result, sizeof result);
-    _exit(0);
+    _exit(ok ? 0 : 1);
   }
   close(channel[1]);
   const ssize_t n = read(channel[0], &figures, sizeof figures);
@@ -203,22 +211,137 @@ bool Measure(const std::string& folder, Kind kind, RunFigures& figures) {
   return n == static_cast<ssize_t>(sizeof figures) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// The echo's own text: each unit's header line and its seven field lines (tab blanks
-// included), each line with one byte for its line end.
-size_t EchoTextBytes(const std::string& folder) {
-  const SuiteContext context = BenchContext(folder);
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The echo's own text, taken from the printer's bytes of the same run: each unit's header
+// line as the screen shows it (without the bold codes, the name one blank after the
+// identifier instead of at "In use by:") and its field lines, each line with one byte for
+// its line end. The title lines and the heading are not echoed.
+size_t EchoTextBytes(const std::string& printed) {
+  const std::string kBoldOn =
+      "\x1B"
+      "E";
+  const std::string kBoldOff =
+      "\x1B"
+      "F";
+  const std::string kInUse = "In use by:";
   size_t bytes = 0;
-  for (int n = 1; n <= kUnits; ++n) {
-    const std::string number = std::to_string(n);
-    const std::string name = Padded("Tenant " + number, 15);
-    bytes += ("Unit:" + context.UnitNumbers[n] + " A.B. " + name + "Phone number:").size() + 13 + 1;
-    bytes += 7 * (6 + std::string("Caption 1 ").size() + 11 + 1 + 1);  // caption, dashes, colon
-    bytes += 5 * 30 + 2 * 50;                                          // the values, full width
+  bool in_units = false;
+  for (size_t start = 0, end; (end = printed.find("\r\n", start)) != std::string::npos;
+       start = end + 2) {
+    std::string line = printed.substr(start, end - start);
+    if (!line.empty() && line[0] == '\x0C') line.erase(0, 1);
+    if (line.rfind(kBoldOn, 0) == 0) {
+      in_units = true;
+      line.erase(0, kBoldOn.size());
+      if (line.size() >= kBoldOff.size() && line.ends_with(kBoldOff)) {
+        line.erase(line.size() - kBoldOff.size());
+      }
+      const size_t in_use = line.find(kInUse);
+      if (in_use != std::string::npos) {
+        const size_t unit_end = line.find_last_not_of(' ', in_use - 1) + 1;
+        line = line.substr(0, unit_end) + " " + line.substr(in_use + kInUse.size());
+      }
+    }
+    if (in_units) bytes += line.size() + 1;
   }
   return bytes;
 }
 
-int Main() {
+struct PdfFigures {
+  int pages = 0;
+  double layout_ms = 0;
+  double first_ms = 0;    // the first drawing, which loads the fonts
+  double drawing_ms = 0;  // best of 5
+  double printer_ms = 0;  // the pdf: printer's end of the run: layout, drawing, write, rename
+  size_t pdf_bytes = 0;
+  double png_ms = 0;
+  size_t png_bytes = 0;
+  long peak_kb = 0;
+};
+
+template <class Work>
+double BestMs(int rounds, Work&& work) {
+  double best = 1e12;
+  for (int i = 0; i < rounds; ++i) {
+    const auto start = Clock::now();
+    work();
+    best = std::min(best, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+  }
+  return best;
+}
+
+// Renders the run's printer bytes as the pdf: printer does, and one page as a PNG.
+PdfFigures RenderToPdf(const std::string& printed, const std::string& pdf_path, bool& ok) {
+  PdfFigures figures;
+  std::vector<PrintedPage> pages;
+  figures.layout_ms = BestMs(5, [&] { pages = LayOutPages(printed); });
+  figures.pages = static_cast<int>(pages.size());
+  std::string pdf;
+  const ByteSink sink = [&](std::string_view bytes) {
+    pdf.append(bytes);
+    return true;
+  };
+  DrawResult drawn = DrawResult::kDone;
+  figures.first_ms = BestMs(1, [&] { drawn = WritePdf(pages, sink); });
+  figures.drawing_ms = BestMs(5, [&] {
+    pdf.clear();
+    if (drawn == DrawResult::kDone) drawn = WritePdf(pages, sink);
+  });
+  PdfPrinter printer(pdf_path);
+  int ended = 0;
+  figures.printer_ms = BestMs(5, [&] {
+    printer.Send(printed);
+    ended |= printer.EndJob();
+  });
+  std::error_code missing;
+  figures.pdf_bytes = std::filesystem::file_size(pdf_path, missing);
+  std::string png;
+  figures.png_ms = BestMs(3, [&] {
+    png.clear();
+    if (drawn == DrawResult::kDone && pages.size() > 1) {
+      drawn = WritePng(pages[1], 150, [&](std::string_view bytes) {
+        png.append(bytes);
+        return true;
+      });
+    }
+  });
+  figures.png_bytes = png.size();
+  figures.peak_kb = PeakKb();
+  ok = drawn == DrawResult::kDone && ended == 0 && !missing && pages.size() > 1;
+  return figures;
+}
+
+enum class Kind { kMemoryPrinter, kFilePrinter, kPaintedEchoXterm, kPaintedEchoTmux };
+
+RunFigures MeasureRun(const std::string& folder, Kind kind, bool& ok) {
+  RunFigures result;
+  if (kind == Kind::kFilePrinter) {
+    PortBackend backend(folder + "/PRINTER.OUT");
+    result = PrintSuite(folder, backend);
+    result.printed = std::filesystem::file_size(folder + "/PRINTER.OUT");
+  } else if (kind == Kind::kPaintedEchoXterm || kind == Kind::kPaintedEchoTmux) {
+    PaintingBackend backend(kind == Kind::kPaintedEchoXterm ? "xterm-256color" : "tmux-256color");
+    result = PrintSuite(folder, backend);
+  } else {
+    HeadlessBackend backend;
+    result = PrintSuite(folder, backend);
+  }
+  ok = true;
+  return result;
+}
+
+int Main(int argc, char** argv) {
+  std::string keep;
+  if (argc == 3 && std::string(argv[1]) == "--keep") {
+    keep = argv[2];
+  } else if (argc != 1) {
+    std::fprintf(stderr, "usage: %s [--keep FOLDER]\n", argv[0]);
+    return 2;
+  }
   char pattern[] = "/tmp/unitprof-report-bench-XXXXXX";
   if (mkdtemp(pattern) == nullptr) return 2;
   const std::string folder = pattern;
@@ -231,12 +354,13 @@ int Main() {
     const char* name;
   } kinds[] = {{Kind::kMemoryPrinter, "headless, printer in memory"},
                {Kind::kFilePrinter, "headless, printer port to a file"},
-               {Kind::kPaintedEcho, "headless, echo painted for xterm"}};
-  RunFigures echo;
+               {Kind::kPaintedEchoXterm, "echo painted for xterm-256color"},
+               {Kind::kPaintedEchoTmux, "echo painted for tmux-256color"}};
+  RunFigures runs[4];
   bool ok = true;
   for (const auto& [kind, name] : kinds) {
-    RunFigures figures;
-    if (!Measure(folder, kind, figures)) {
+    RunFigures& figures = runs[static_cast<int>(kind)];
+    if (!InChild([&](bool& done) { return MeasureRun(folder, kind, done); }, figures)) {
       std::printf("  %-34s failed\n", name);
       ok = false;
       continue;
@@ -244,15 +368,60 @@ int Main() {
     std::printf("  %-34s %8.1f ms  peak RSS %6.1f MB (%.1f MB before the run)  %zu bytes printed\n",
                 name, figures.ms, figures.peak_kb / 1024.0, figures.setup_kb / 1024.0,
                 figures.printed);
-    if (kind == Kind::kPaintedEcho) echo = figures;
   }
-  const size_t text = EchoTextBytes(folder);
-  std::printf(
-      "Screen echo: %zu bytes sent to the terminal in %ld presents, for %zu bytes of "
-      "echoed text: %.1f times the text (goal: at most 2)\n",
-      echo.echo_sent, echo.presents, text,
-      text == 0 ? 0.0 : static_cast<double>(echo.echo_sent) / static_cast<double>(text));
+
+  const std::string printed = ReadFile(folder + "/PRINTER.OUT");
+  const size_t text = EchoTextBytes(printed);
+  const std::string pdf_path = folder + "/REPORT.PDF";
+  PdfFigures pdf;
+  if (!InChild([&](bool& done) { return RenderToPdf(printed, pdf_path, done); }, pdf)) {
+    std::printf("  rendering the run to PDF failed\n");
+    ok = false;
+  }
+
+  const RunFigures& file = runs[static_cast<int>(Kind::kFilePrinter)];
+  auto ratio = [&](const RunFigures& echo) {
+    return text == 0 ? 0.0 : static_cast<double>(echo.echo_sent) / static_cast<double>(text);
+  };
+  // One row of the table: what, the figure, the goal.
+  auto row = [](const std::string& what, const char* format, auto... values) {
+    char measured[64];
+    std::snprintf(measured, sizeof measured, format, values...);
+    return std::pair<std::string, std::string>{what, measured};
+  };
+  auto print = [](const std::pair<std::string, std::string>& figure, const char* goal = "") {
+    std::printf("%-50s %-28s %s\n", figure.first.c_str(), figure.second.c_str(), goal);
+  };
+  std::printf("\n%-50s %-28s %s\n", "Figure (one run of the report)", "Measured", "Goal");
+  print(row("print run to a file printer: time", "%.1f ms", file.ms));
+  print(row("print run to a file printer: peak memory", "%.1f MB", file.peak_kb / 1024.0));
+  print(row("printer bytes of the run", "%zu bytes", printed.size()));
+  print(row("echoed text (unit header and field lines)", "%zu bytes", text));
+  for (Kind kind : {Kind::kPaintedEchoXterm, Kind::kPaintedEchoTmux}) {
+    const RunFigures& echo = runs[static_cast<int>(kind)];
+    const std::string name = std::string("screen echo sent, ") +
+                             (kind == Kind::kPaintedEchoXterm ? "xterm-256color" : "tmux-256color");
+    print(row(name, "%zu bytes = %.2f x text", echo.echo_sent, ratio(echo)), "at most 2 x text");
+  }
+  print(row("PDF: pages", "%d", pdf.pages));
+  print(row("PDF: layout of the printer bytes", "%.1f ms", pdf.layout_ms));
+  print(row("PDF: first drawing (fonts loaded)", "%.1f ms", pdf.first_ms));
+  print(row("PDF: drawing (best of 5)", "%.1f ms", pdf.drawing_ms));
+  print(row("PDF: pdf: printer's end of run (best of 5)", "%.1f ms", pdf.printer_ms),
+        "under 1000 ms");
+  print(row("PDF: size", "%.1f KB", static_cast<double>(pdf.pdf_bytes) / 1024), "under 1024 KB");
+  print(row("PDF: peak memory of the rendering", "%.1f MB", pdf.peak_kb / 1024.0));
+  print(row("one PNG page at 150 dpi", "%.1f ms, %.1f KB", pdf.png_ms,
+            static_cast<double>(pdf.png_bytes) / 1024));
+
   std::error_code ignored;
+  if (!keep.empty()) {
+    std::filesystem::create_directories(keep, ignored);
+    for (const char* name : {"PRINTER.OUT", "REPORT.PDF"}) {
+      std::filesystem::copy_file(folder + "/" + name, keep + "/" + name,
+                                 std::filesystem::copy_options::overwrite_existing, ignored);
+    }
+  }
   std::filesystem::remove_all(folder, ignored);
   return ok ? 0 : 1;
 }
@@ -260,6 +429,6 @@ int Main() {
 }  // namespace
 }  // namespace unitprof
 
-int main() {
-  return unitprof::Main();
+int main(int argc, char** argv) {
+  return unitprof::Main(argc, argv);
 }

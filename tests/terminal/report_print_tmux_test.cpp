@@ -14,6 +14,7 @@
 
 #include "profiles/profile_record.h"
 #include "small_suite.h"
+#include "support/pdf_text.h"
 #include "tmux_session.h"
 
 namespace unitprof {
@@ -34,9 +35,8 @@ std::string Profile(const std::string& identifier, const std::string& first,
   return EncodeProfile(record);
 }
 
-TEST(ReportPrintInTmux, PrintsTheMarkedFieldsOfEveryProfileToThePrinterFile) {
-  SuiteFolder suite;
-  ASSERT_FALSE(suite.path().empty());
+// The two flats: F1 let to Jo Oakley, F2 not in use; captions, profiles and occupants.
+void WriteSuite(const SuiteFolder& suite) {
   std::filesystem::create_directory(suite.File("DATA"));
   suite.Write("SUITE.CTX", kContext);
   suite.Write("DATA/UPROF.DAT",
@@ -45,15 +45,21 @@ TEST(ReportPrintInTmux, PrintsTheMarkedFieldsOfEveryProfileToThePrinterFile) {
   suite.Write("TENANTS.DAT", Padded("Jo Oakley", 15) + Padded("2JO", 6) + std::string(94, ' ') +
                                  Padded("5551234567", 10) + std::string(125, ' '));
   suite.Write("LEASES.DAT", "");
+}
 
+TmuxOptions SuiteOptions(const SuiteFolder& suite, const std::string& printer) {
   TmuxOptions options;
   options.term = "tmux-256color";
   options.directory = suite.path();
   options.env = {{"SUITE_CONTEXT", suite.File("SUITE.CTX")},
                  {"SUITE_SOUND", "off"},
-                 {"SUITE_PRINTER", suite.File("PRINTER.OUT")}};
-  TmuxSession tmux({UNITPROF_BINARY}, options);
-  ASSERT_TRUE(tmux.ok());
+                 {"SUITE_PRINTER", printer}};
+  return options;
+}
+
+// Choice 2 on the menu, fields 1 and 7 marked, F10, a key at the printer box, and back at
+// the menu when the run has ended.
+void PrintFieldsOneAndSeven(TmuxSession& tmux) {
   ASSERT_TRUE(tmux.WaitForText("Return to the Main Menu")) << tmux.Screen();
   tmux.SendKeys({"2"});
   ASSERT_TRUE(tmux.WaitForText("To print reports, select each field to be printed"))
@@ -75,6 +81,16 @@ TEST(ReportPrintInTmux, PrintsTheMarkedFieldsOfEveryProfileToThePrinterFile) {
   EXPECT_NE(tmux.Screen().find("■ - Press any key to continue."), std::string::npos);
   tmux.SendKeys({"x"});
   ASSERT_TRUE(tmux.WaitForText("Return to the Main Menu")) << tmux.Screen();
+}
+
+TEST(ReportPrintInTmux, PrintsTheMarkedFieldsOfEveryProfileToThePrinterFile) {
+  SuiteFolder suite;
+  ASSERT_FALSE(suite.path().empty());
+  WriteSuite(suite);
+  TmuxSession tmux({UNITPROF_BINARY}, SuiteOptions(suite, suite.File("PRINTER.OUT")));
+  ASSERT_TRUE(tmux.ok());
+  PrintFieldsOneAndSeven(tmux);
+  if (::testing::Test::HasFatalFailure()) return;
 
   const std::string crlf = "\r\n";
   const std::string expected = std::string(20, ' ') + "\x0E" + "Harbour View Estates" + crlf +
@@ -104,6 +120,59 @@ TEST(ReportPrintInTmux, PrintsTheMarkedFieldsOfEveryProfileToThePrinterFile) {
     if (printed != expected) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   EXPECT_EQ(printed, expected);
+}
+
+// The lines of a page's text as pdftotext -layout gives them, blank ones dropped, trailing
+// blanks cut, and a run of blanks inside a line (which pdftotext may narrow) made one.
+std::vector<std::string> TextLines(const std::string& page) {
+  std::vector<std::string> lines;
+  std::istringstream text(page);
+  for (std::string line; std::getline(text, line);) {
+    line.erase(line.find_last_not_of(' ') + 1);
+    const size_t indent = line.find_first_not_of(' ');
+    if (indent == std::string::npos) continue;
+    for (size_t at; (at = line.find("  ", indent)) != std::string::npos;) line.erase(at, 1);
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// With SUITE_PRINTER=pdf:PATH the same run is a PDF a user can read and search.
+TEST(ReportPrintInTmux, PrintsTheReportAsAPdfWithPdfPrinter) {
+  SuiteFolder suite;
+  ASSERT_FALSE(suite.path().empty());
+  WriteSuite(suite);
+  const std::string pdf = suite.File("REPORT.PDF");
+  TmuxSession tmux({UNITPROF_BINARY}, SuiteOptions(suite, "pdf:" + pdf));
+  ASSERT_TRUE(tmux.ok());
+  PrintFieldsOneAndSeven(tmux);
+  if (::testing::Test::HasFatalFailure()) return;
+
+  // The PDF is renamed into place whole when the run ends, which the menu's return follows.
+  std::vector<std::string> pages;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while ((pages = PdfPageTexts(pdf)).empty() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_EQ(pages.size(), 1u) << "no PDF with one page at " << pdf;
+  // pdftotext places a line's indent by its own estimate, close to the printed one but not
+  // always to the column: the title lines (twice as wide) and the heading are compared by
+  // their words, the lines from column 1 and 7 whole.
+  const std::vector<std::string> lines = TextLines(pages[0]);
+  ASSERT_EQ(lines.size(), 9u) << pages[0];
+  EXPECT_NE(lines[0].find("Harbour View Estates"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find("Property Management Suite"), std::string::npos) << lines[1];
+  EXPECT_NE(lines[2].find("Printing the Flat Profile as of 04-01-1996"), std::string::npos)
+      << lines[2];
+  const std::vector<std::string> rest(lines.begin() + 3, lines.end());
+  EXPECT_EQ(rest, (std::vector<std::string>{
+                      "Flat:F1 In use by:J.O. Jo Oakley Phone number:(555)123-4567",
+                      "      Owner ---------------:Oakley",
+                      "      Remarks -------------:Quiet",
+                      "Flat:F2, Not in use.",
+                      "      Owner ---------------:",
+                      "      Remarks -------------:Empty",
+                  }));
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The real program killed at random moments of its start-up, many times: whenever the signal
 // comes (before the terminal is taken, while the terminal is asked whether it takes UTF-8,
 // while ncurses starts, on the menu) the terminal is left in the modes it had, and a screen
-// switched to the alternate one is switched back.
+// switched to the alternate one is switched back. Killed on the menu, it gives the terminal
+// back its whole screen as the scroll region, at the size the terminal has then.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -73,6 +74,48 @@ TEST_P(StartupKills, LeaveTheTerminalAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, StartupKills, ::testing::Range(0, 4));
+
+// Reads the program's output until `text` shows after `from`, for at most ten seconds.
+bool DrainUntil(PtyProgram& program, const std::string& text, size_t from = 0) {
+  for (int waited = 0; waited < 10000; waited += 50) {
+    if (program.Output().find(text, from) != std::string::npos) return true;
+    program.Drain(50);
+  }
+  return false;
+}
+
+// The echo of a print run scrolls in a region of rows 1 to 24; a program ended between the
+// painter's two region changes would leave that region to the shell, so the way out sets
+// the whole screen (xterm-256color: CSI 1;rows r) just before leaving the alternate screen.
+TEST(LeavingTheTerminal, SetsTheScrollRegionToTheWholeScreen) {
+  DemoSuite suite;
+  ASSERT_TRUE(suite.made);
+  for (const int rows : {25, 30}) {
+    SCOPED_TRACE(std::to_string(rows) + " rows");
+    PtyProgram program({UNITPROF_BINARY}, {.env = {{"SUITE_CONTEXT", suite.folder + "/SUITE.CTX"},
+                                                   {"SUITE_SOUND", "off"},
+                                                   {"LANG", "C.UTF-8"}},
+                                           .directory = suite.folder});
+    ASSERT_TRUE(program.ok());
+    ASSERT_TRUE(DrainUntil(program, "Main Menu")) << program.Output();
+    if (rows != 25) {
+      // The menu is painted again at the new size.
+      const size_t before = program.Output().size();
+      program.Resize(rows, 80);
+      ASSERT_TRUE(DrainUntil(program, "Main Menu", before)) << program.Output();
+    }
+    kill(program.pid(), SIGTERM);
+    int status = -1;
+    ASSERT_TRUE(program.WaitForExit(status, 10));
+    EXPECT_EQ(status, 128 + SIGTERM);
+    const std::string& output = program.Output();
+    const size_t left = output.rfind("\033[?1049l");
+    ASSERT_NE(left, std::string::npos);
+    const std::string reset = "\033[1;" + std::to_string(rows) + "r";
+    EXPECT_EQ(output.rfind(reset, left), left - reset.size())
+        << "before leaving: " << ::testing::PrintToString(output.substr(left > 40 ? left - 40 : 0));
+  }
+}
 
 }  // namespace
 }  // namespace unitprof

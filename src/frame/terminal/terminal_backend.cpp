@@ -214,11 +214,7 @@ bool TerminalBackend::Setup(std::string& error) {
   s.painter = std::make_unique<ScreenPainter>(s.caps, s.glyphs, palette);
   s.printer = std::make_unique<PrinterPort>(PrinterFromEnvironment());
 
-  // The cursor's visibility goes last: some terminals keep it with the alternate screen.
-  std::string leave = s.caps.sgr0 + s.caps.rmacs + s.caps.se + s.caps.rmkx;
-  leave += s.caps.rmcup.empty() ? "\r\n" : s.caps.rmcup;  // without one, a fresh line at least
-  leave += s.caps.cnorm;
-  terminal_signals::SetScreen(s.program, leave, s.caps.smcup + s.caps.enacs + s.caps.smkx);
+  SetLeaveAndEnterBytes();
   // The modes are set and the alternate screen is on: the line-drawing set and the keypad
   // mode are still to send.
   s.out += s.caps.enacs + s.caps.smkx;
@@ -235,6 +231,23 @@ TerminalBackend::~TerminalBackend() {
   terminal_signals::Uninstall();
   if (s.keyboard != nullptr) delwin(s.keyboard);
   if (s.screen != nullptr) delscreen(s.screen);
+}
+
+void TerminalBackend::SetLeaveAndEnterBytes() {
+  State& s = *state_;
+  std::string leave = s.caps.sgr0 + s.caps.rmacs + s.caps.se + s.caps.rmkx;
+  // The painter scrolls the echo in a region of rows 1-24 and sets the whole screen back
+  // after; a program ended in between would leave the shell that region. The reset homes
+  // the cursor, so it goes before the switch back to the user's screen (or, with no
+  // alternate screen, the cursor is put back on the bottom row).
+  if (!s.caps.csr.empty()) {
+    leave += FormatCap(s.caps.csr, 0, s.rows - 1);
+    if (s.caps.rmcup.empty()) leave += FormatCap(s.caps.cup, s.rows - 1, 0);
+  }
+  leave += s.caps.rmcup.empty() ? "\r\n" : s.caps.rmcup;  // without one, a fresh line at least
+  // The cursor's visibility goes last: some terminals keep it with the alternate screen.
+  leave += s.caps.cnorm;
+  terminal_signals::SetScreen(s.program, leave, s.caps.smcup + s.caps.enacs + s.caps.smkx);
 }
 
 void TerminalBackend::Flush() {
@@ -263,6 +276,7 @@ void TerminalBackend::TakeSize() {
   }
   s.painter->SetTerminalSize(s.rows, s.columns);
   s.painter->Invalidate();
+  SetLeaveAndEnterBytes();
   const bool was_too_small = s.too_small;
   s.too_small = s.rows < ScreenBuffer::kRows || s.columns < ScreenBuffer::kColumns;
   // Keys typed while the notice showed (and not yet read) were typed at no screen.

@@ -39,6 +39,7 @@ class TerminalBackend : public Platform {
   // Reads and drops what was typed, and what ncurses holds; false when the terminal is gone.
   bool DropTypedKeys();
   void TakeSize();
+  void SetLeaveAndEnterBytes();
   void Repaint();
   void Flush();
   void WaitQuietly(int milliseconds);
