@@ -17,6 +17,16 @@
 namespace unitprof {
 namespace {
 
+using std::chrono::milliseconds;
+using Clock = std::chrono::steady_clock;
+
+// More than a pipe holds, each byte telling where it stands.
+std::string LongOutput() {
+  std::string bytes(200000, ' ');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>('0' + i % 75);
+  return bytes;
+}
+
 std::string ReadAll(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;
@@ -159,6 +169,116 @@ TEST_F(PrinterPortTest, CommandThatHasExitedIsDeviceFaultAndStartsAgain) {
   printer.Send("retry\r\n");  // a retry starts the command again
   printer.EndJob();
   EXPECT_TRUE(WaitForFile(runs, "run\nrun\n"));
+}
+
+// A command that stops reading is a device timeout after the wait, not a program that hangs;
+// Esc lets it go at once.
+TEST_F(PrinterPortTest, CommandThatDoesNotReadTimesOut) {
+  const auto start = Clock::now();
+  {
+    PrinterPort printer("|sleep 5", milliseconds(200));
+    EXPECT_EQ(printer.Send(LongOutput()), 24);
+    EXPECT_EQ(printer.Send(LongOutput()), 24);  // Enter: the printer is still not taking it
+    printer.Abandon();
+  }
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+}
+
+// Enter after a timeout sends only what the printer did not take.
+TEST_F(PrinterPortTest, RetryAfterTimeoutSendsTheRestOnce) {
+  const std::string out = Path("slow.out");
+  PrinterPort printer("|sleep 0.3; cat > " + out, milliseconds(100));
+  const std::string bytes = LongOutput();
+  int error = printer.Send(bytes);
+  EXPECT_EQ(error, 24);
+  for (int retry = 0; error != 0 && retry < 50; ++retry) {
+    error = printer.Send(bytes);
+    EXPECT_TRUE(error == 0 || error == 24) << error;
+  }
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(printer.Send("end\r\n"), 0);
+  EXPECT_EQ(printer.EndJob(), 0);
+  EXPECT_EQ(ReadAll(out), bytes + "end\r\n");
+}
+
+// A command that fails at the end of the run is a device fault; one still running is stopped
+// with what it started.
+TEST_F(PrinterPortTest, CommandThatFailsAtTheEndIsDeviceFault) {
+  const std::string late = Path("late");
+  struct Case {
+    std::string command;
+    milliseconds finish;
+  };
+  const Case cases[] = {
+      {"cat >/dev/null; exit 3", kPrinterCommandFinish},
+      {"cat >/dev/null; kill -9 $$", kPrinterCommandFinish},
+      {"cat >/dev/null; (sleep 0.3; echo late > " + late + "); true", milliseconds(100)},
+  };
+  for (const Case& c : cases) {
+    PrinterPort printer("|" + c.command, kPrinterDeviceWait, c.finish);
+    EXPECT_EQ(printer.Send("line\r\n"), 0) << c.command;
+    const auto start = Clock::now();
+    EXPECT_EQ(printer.EndJob(), 25) << c.command;
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2)) << c.command;
+    printer.Abandon();
+  }
+  std::this_thread::sleep_for(milliseconds(500));
+  EXPECT_FALSE(std::filesystem::exists(late));
+}
+
+// Enter after a failed end runs the command again with the whole run; a later run is its own.
+TEST_F(PrinterPortTest, RetriedEndRunsTheCommandAgainWithTheWholeRun) {
+  const std::string out = Path("out");
+  const std::string runs = Path("runs");
+  const std::string ready = Path("ready");
+  PrinterPort printer("|echo run >> " + runs + "; cat > " + out + "; test -e " + ready);
+  EXPECT_EQ(printer.Send("one\r\n"), 0);
+  EXPECT_EQ(printer.Send("two\r\n"), 0);
+  EXPECT_EQ(printer.EndJob(), 25);
+  EXPECT_EQ(printer.EndJob(), 25);
+  std::ofstream(ready) << "";
+  EXPECT_EQ(printer.EndJob(), 0);
+  EXPECT_EQ(ReadAll(out), "one\r\ntwo\r\n");
+  EXPECT_EQ(ReadAll(runs), "run\nrun\nrun\n");
+  EXPECT_EQ(printer.Send("three\r\n"), 0);
+  EXPECT_EQ(printer.EndJob(), 0);
+  EXPECT_EQ(ReadAll(out), "three\r\n");
+}
+
+// A command started again part-way through a run gets the run so far first.
+TEST_F(PrinterPortTest, CommandStartedAgainGetsTheRunSoFar) {
+  const std::string out = Path("out");
+  const std::string ready = Path("ready");
+  PrinterPort printer("|test -e " + ready + " || exit 3; cat > " + out);
+  std::string sent;
+  int error = 0;
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  for (int line = 1; error == 0 && Clock::now() < deadline; ++line) {
+    const std::string bytes = "line " + std::to_string(line) + "\r\n";
+    error = printer.Send(bytes);
+    if (error == 0) sent += bytes;
+    if (error != 0) {
+      std::ofstream(ready) << "";
+      EXPECT_EQ(error, 25);
+      EXPECT_EQ(printer.Send(bytes), 0);  // Enter
+      sent += bytes;
+    }
+  }
+  EXPECT_EQ(printer.EndJob(), 0);
+  EXPECT_EQ(ReadAll(out), sent);
+}
+
+// Esc after a failure sends nothing more: the kept run is let go.
+TEST_F(PrinterPortTest, AbandonAfterFailureSendsNothingMore) {
+  const std::string out = Path("out");
+  const std::string runs = Path("runs");
+  PrinterPort printer("|echo run >> " + runs + "; cat >> " + out + "; exit 3");
+  EXPECT_EQ(printer.Send("line\r\n"), 0);
+  EXPECT_EQ(printer.EndJob(), 25);
+  printer.Abandon();
+  EXPECT_EQ(printer.EndJob(), 0);
+  EXPECT_EQ(ReadAll(runs), "run\n");
+  EXPECT_EQ(ReadAll(out), "line\r\n");
 }
 
 }  // namespace

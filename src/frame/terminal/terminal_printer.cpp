@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <thread>
+#include <utility>
 
 #include "frame/run_error.h"
 #include "frame/terminal/terminal_pdf_printer.h"
@@ -22,10 +23,28 @@ extern char** environ;
 namespace unitprof {
 namespace {
 
-// How long the end of a print run waits for the printer command to finish.
-constexpr auto kCommandFinish = std::chrono::seconds(10);
+using std::chrono::milliseconds;
+
+// How long a command that has been sent SIGTERM has before it is killed.
+constexpr milliseconds kCommandStop = std::chrono::seconds(1);
 
 constexpr std::string_view kPdfPrefix = "pdf:";
+
+// Waits up to `wait` for `pid` to exit; true with its status when it has (a child reaped
+// elsewhere counts as a good exit, its status being unknown).
+bool WaitForExit(pid_t pid, milliseconds wait, int& status) {
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    const pid_t reaped = waitpid(pid, &status, WNOHANG);
+    if (reaped == pid) return true;
+    if (reaped < 0 && errno != EINTR) {
+      status = 0;
+      return true;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(milliseconds(5));
+  }
+}
 
 }  // namespace
 
@@ -57,7 +76,11 @@ int PrinterWriteError(int errno_value) {
   }
 }
 
-PrinterPort::PrinterPort(std::string destination) : destination_(std::move(destination)) {
+PrinterPort::PrinterPort(std::string destination, milliseconds device_wait,
+                         milliseconds command_finish)
+    : destination_(std::move(destination)),
+      device_wait_(device_wait),
+      command_finish_(command_finish) {
   if (destination_.starts_with(kPdfPrefix)) {
     pdf_ = std::make_unique<PdfPrinter>(destination_.substr(kPdfPrefix.size()));
   }
@@ -74,13 +97,28 @@ std::string PrinterFromEnvironment() {
 
 int PrinterPort::Open() {
   if (!IsCommand()) {
-    fd_ = ::open(destination_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+    // Not blocking: a device that takes no bytes is waited for up to the limit in Write (a
+    // FIFO with no reader is unavailable rather than waited for forever). Regular files
+    // ignore the flag.
+    fd_ = ::open(destination_.c_str(),
+                 O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
     return fd_ < 0 ? PrinterOpenError(errno) : 0;
   }
+  return StartCommand();
+}
+
+int PrinterPort::StartCommand() {
   int pipe_fds[2];
   if (pipe2(pipe_fds, O_CLOEXEC) != 0) return kDeviceFault;
+  // Only the program's end does not block; the command reads as commands do.
+  if (fcntl(pipe_fds[1], F_SETFL, O_NONBLOCK) != 0) {
+    ::close(pipe_fds[0]);
+    ::close(pipe_fds[1]);
+    return kDeviceFault;
+  }
   // The command reads the pipe; what it writes would spoil the screen, so it goes nowhere.
-  // It gets none of the program's files and the default signal dispositions.
+  // It gets none of the program's files and the default signal dispositions, and a process
+  // group of its own, so that stopping it stops what it started too.
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipe_fds[0], STDIN_FILENO);
@@ -95,7 +133,9 @@ int PrinterPort::Open() {
   sigemptyset(&none);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
   posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes,
+                           POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
   const std::string command = destination_.substr(1);
   const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
   pid_t pid = -1;
@@ -110,22 +150,17 @@ int PrinterPort::Open() {
   }
   fd_ = pipe_fds[1];
   command_ = pid;
+  // A command started again within a run (its first one failed) gets the run so far, so that
+  // it sees the whole run once. If it fails on that, the next try starts afresh.
+  size_t done = 0;
+  if (const int error = Write(run_, done)) {
+    EndCommand(milliseconds(0));
+    return error;
+  }
   return 0;
 }
 
-int PrinterPort::Send(std::string_view bytes) {
-  if (pdf_) return pdf_->Send(bytes);
-  if (fd_ < 0) {
-    if (const int error = Open()) return error;
-  }
-  if (command_ > 0 && waitpid(command_, nullptr, WNOHANG) == command_) {
-    command_ = -1;  // it has exited: it reads no more
-    EndCommand();
-    return kDeviceFault;
-  }
-  struct stat info {};
-  const bool regular = !IsCommand() && fstat(fd_, &info) == 0 && S_ISREG(info.st_mode);
-  size_t done = 0;
+int PrinterPort::Write(std::string_view bytes, size_t& done) {
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
     if (n >= 0) {
@@ -133,43 +168,118 @@ int PrinterPort::Send(std::string_view bytes) {
       continue;
     }
     if (errno == EINTR) continue;
-    const int error = PrinterWriteError(errno);
-    if (regular) {
-      [[maybe_unused]] const int cut = ftruncate(fd_, info.st_size);
+    if (errno != EAGAIN) return PrinterWriteError(errno);
+    // Full: wait for room, up to the limit without progress.
+    const auto deadline = std::chrono::steady_clock::now() + device_wait_;
+    for (;;) {
+      const auto left =
+          std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return kDeviceTimeout;
+      pollfd room{fd_, POLLOUT, 0};
+      const int ready = ::poll(&room, 1, static_cast<int>(left.count()) + 1);
+      if (ready > 0) break;  // room, or an error the next write reports
+      if (ready < 0 && errno != EINTR) return PrinterWriteError(errno);
     }
-    if (IsCommand()) EndCommand();
-    return error;
   }
   return 0;
 }
 
-void PrinterPort::EndCommand() {
+void PrinterPort::ForgetTaken() {
+  has_taken_ = false;
+  taken_output_.clear();
+  taken_ = 0;
+}
+
+int PrinterPort::Send(std::string_view bytes) {
+  if (pdf_) return pdf_->Send(bytes);
+  // Enter at the printer prompt sends the same bytes: what the printer took of them is not
+  // printed twice. Anything else that comes instead leaves the rest unsent.
+  size_t done = has_taken_ && bytes == taken_output_ ? taken_ : 0;
+  ForgetTaken();
+  if (end_failed_) {  // a new run, the last one given up
+    end_failed_ = false;
+    run_.clear();
+  }
+  if (command_ > 0 && waitpid(command_, nullptr, WNOHANG) == command_) {
+    command_ = -1;  // it has exited: it reads no more
+    EndCommand(milliseconds(0));
+    return kDeviceFault;
+  }
+  if (fd_ < 0) {
+    done = 0;
+    if (const int error = Open()) return error;
+  }
+  struct stat info {};
+  const bool regular = !IsCommand() && fstat(fd_, &info) == 0 && S_ISREG(info.st_mode);
+  const int error = Write(bytes, done);
+  if (error == 0) {
+    if (IsCommand()) run_.append(bytes);
+    return 0;
+  }
+  if (regular) {
+    [[maybe_unused]] const int cut = ftruncate(fd_, info.st_size);
+  } else if (!IsCommand() || error == kDeviceTimeout) {
+    has_taken_ = true;
+    taken_output_.assign(bytes);
+    taken_ = done;
+  }
+  // A command that stops reading may yet go on; one that failed otherwise is ended.
+  if (IsCommand() && error != kDeviceTimeout) EndCommand(milliseconds(0));
+  return error;
+}
+
+int PrinterPort::EndCommand(milliseconds wait) {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-  if (command_ <= 0) return;
-  const auto deadline = std::chrono::steady_clock::now() + kCommandFinish;
-  while (waitpid(command_, nullptr, WNOHANG) == 0 && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (command_ <= 0) return 0;
+  const pid_t command = std::exchange(command_, -1);
+  int status = 0;
+  if (WaitForExit(command, wait, status)) {
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : kDeviceFault;
   }
-  command_ = -1;
+  // Still running: it and what it started are stopped, and it is reaped.
+  ::kill(-command, SIGTERM);
+  if (!WaitForExit(command, kCommandStop, status)) {
+    ::kill(-command, SIGKILL);
+    while (waitpid(command, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  return kDeviceFault;
 }
 
 int PrinterPort::EndJob() {
   if (pdf_) return pdf_->EndJob();
-  if (IsCommand()) {
-    EndCommand();
-  } else if (fd_ >= 0) {
-    ::close(fd_);
+  ForgetTaken();
+  if (!IsCommand()) {
+    if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+    return 0;
   }
-  return 0;
+  // The command failed at the last end of this run: it runs again with the whole run.
+  if (end_failed_ && fd_ < 0) {
+    if (const int error = StartCommand()) return error;
+  }
+  const int error = EndCommand(command_finish_);
+  end_failed_ = error != 0;
+  if (!end_failed_) run_.clear();
+  return error;
 }
 
 void PrinterPort::Abandon() {
   if (pdf_) {
     pdf_->Abandon();
-  } else {
-    EndJob();
+    return;
+  }
+  // A command that stopped taking bytes is not waited for.
+  const bool stalled = IsCommand() && has_taken_;
+  ForgetTaken();
+  run_.clear();
+  end_failed_ = false;
+  if (IsCommand()) {
+    EndCommand(stalled ? milliseconds(0) : command_finish_);
+  } else if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
   }
 }
 

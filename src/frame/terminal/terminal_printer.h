@@ -5,6 +5,8 @@
 
 #include <sys/types.h>
 
+#include <chrono>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,6 +15,11 @@ namespace unitprof {
 
 // The printer when SUITE_PRINTER is unset or empty: a file in the current directory.
 inline constexpr char kDefaultPrinter[] = "LPT1.PRN";
+
+// How long a device or a command may take no bytes before the output fails as a device
+// timeout, and how long the end of a print run waits for the command to finish.
+inline constexpr std::chrono::milliseconds kPrinterDeviceWait = std::chrono::seconds(20);
+inline constexpr std::chrono::milliseconds kPrinterCommandFinish = std::chrono::seconds(10);
 
 // SUITE_PRINTER, or the default.
 std::string PrinterFromEnvironment();
@@ -26,24 +33,37 @@ class PdfPrinter;
 // A print run opens the destination (or starts the command) with its first output and
 // ends with EndJob. Failures are run-time error numbers: a destination that cannot be
 // opened is 68 (device unavailable), a full device 27 (out of paper), a command that has
-// exited or a failing device 25 (device fault), a device that does not take the bytes in
-// time 24 (device timeout).
+// exited or failed, or a failing device, 25 (device fault), a device or command that takes
+// no bytes for `device_wait` 24 (device timeout), so that a printer that hangs shows the
+// printer prompt instead of freezing the program.
+//
+// A command is given the whole run again whenever it has to be started again: the run's
+// bytes are kept until the run ends well or is abandoned. So Enter at the printer prompt
+// after a command that failed at the end of the run (a non-zero exit status, a signal, or
+// still running after `command_finish`, when it is stopped) runs the command again with the
+// whole run.
 class PrinterPort {
  public:
-  explicit PrinterPort(std::string destination);
+  explicit PrinterPort(std::string destination,
+                       std::chrono::milliseconds device_wait = kPrinterDeviceWait,
+                       std::chrono::milliseconds command_finish = kPrinterCommandFinish);
   ~PrinterPort();
   PrinterPort(const PrinterPort&) = delete;
   PrinterPort& operator=(const PrinterPort&) = delete;
 
-  // Sends all of `bytes`, or nothing: after a failure part-way through a file, the file is
-  // cut back, so that a retry sends the output again whole. A failed command is ended; the
-  // next output starts it again.
+  // Sends all of `bytes`, or fails. After a failure part-way through a file, the file is cut
+  // back, so that a retry sends the output again whole; a device or command cannot take
+  // bytes back, so what it took is remembered, and a retry with the same bytes sends only
+  // the rest. A command that has exited or failed is ended; the next output starts it
+  // again with the run so far.
   int Send(std::string_view bytes);
   // Ends the print run: the file is closed; the command's input is closed and the command
-  // waited for (up to a limit); the PDF is written. 0, or the error number of a PDF that
-  // could not be written, whose run is kept for the next EndJob to try again.
+  // waited for; the PDF is written. 0, or the error number of a command that failed (its
+  // run is kept: the next EndJob runs the command again with it) or of a PDF that could not
+  // be written (its run is kept for the next EndJob to try again).
   int EndJob();
-  // Ends the print run as EndJob does, letting go of a PDF that could not be written.
+  // Ends the print run without sending anything more: the kept run is let go, a command
+  // that has stopped taking bytes is stopped at once.
   void Abandon();
 
   const std::string& destination() const { return destination_; }
@@ -51,11 +71,25 @@ class PrinterPort {
  private:
   bool IsCommand() const { return !destination_.empty() && destination_[0] == '|'; }
   int Open();
-  void EndCommand();
+  int StartCommand();
+  // Writes `bytes` from `done` on, counting in `done` what went out.
+  int Write(std::string_view bytes, size_t& done);
+  // Closes the command's input and waits up to `wait` for it to exit: 0 when it exited with
+  // status 0, else 25, a command still running being stopped and reaped.
+  int EndCommand(std::chrono::milliseconds wait);
+  void ForgetTaken();
 
   std::string destination_;
+  std::chrono::milliseconds device_wait_;
+  std::chrono::milliseconds command_finish_;
   int fd_ = -1;
   pid_t command_ = -1;
+  std::string run_;          // a command's run so far, for a command started again
+  bool end_failed_ = false;  // the command failed at the end of the run
+  // The output that last failed on a device or command, and how much of it went out.
+  bool has_taken_ = false;
+  std::string taken_output_;
+  size_t taken_ = 0;
   std::unique_ptr<PdfPrinter> pdf_;  // for "pdf:PATH"
 };
 
