@@ -1,6 +1,8 @@
 // The printer port: files appended to, commands fed through a pipe, failures by number.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -182,6 +184,34 @@ TEST_F(PrinterPortTest, CommandThatDoesNotReadTimesOut) {
     printer.Abandon();
   }
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+}
+
+// A device (here a FIFO) that takes no bytes times out; each retry sends only the rest. One
+// with nobody at the other end is unavailable rather than waited for.
+TEST_F(PrinterPortTest, DeviceThatTakesNoBytesTimesOut) {
+  const std::string device = Path("device");
+  ASSERT_EQ(mkfifo(device.c_str(), 0600), 0);
+  EXPECT_EQ(PrinterPort(device, milliseconds(100)).Send("line\r\n"), 68);
+  const int reader = ::open(device.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  const auto drain = [reader](std::string& got) {
+    char buffer[65536];
+    for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;) got.append(buffer, n);
+  };
+  PrinterPort printer(device, milliseconds(100));
+  const std::string bytes = LongOutput();
+  std::string got;
+  int error = printer.Send(bytes);
+  EXPECT_EQ(error, 24);
+  for (int retry = 0; error != 0 && retry < 20; ++retry) {
+    drain(got);
+    error = printer.Send(bytes);
+  }
+  EXPECT_EQ(error, 0);
+  printer.EndJob();
+  drain(got);
+  ::close(reader);
+  EXPECT_EQ(got, bytes);
 }
 
 // Enter after a timeout sends only what the printer did not take.
