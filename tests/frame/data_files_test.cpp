@@ -21,23 +21,16 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::BottomRowWith;
+using testing::DiskCase;
+using testing::kDiskCases;
 using testing::ProgramRun;
 using testing::ReadFile;
 using testing::ReadOnlyFolder;
+using testing::SevenCaptions;
+using testing::ShowsTheMenu;
 using testing::WriteFile;
 
 const std::string kEsc(1, kEscape);
-
-std::string SevenCaptions() {
-  std::string file;
-  for (int i = 1; i <= 7; ++i) file += "Caption " + std::to_string(i) + "\r\n";
-  return file;
-}
-
-bool ShowsTheMenu(const ScreenBuffer& screen) {
-  return screen.RowText(7).find("Unit Profile Menu") != std::string::npos &&
-         screen.RowText(25) == std::string(80, ' ');
-}
 
 std::string DiskMessageRow(const std::string& text) {
   return BottomRowWith(10, text + ", press any key to continue.");
@@ -93,15 +86,6 @@ TEST(DataFilesOdd, ACaptionLineOf64MegabytesIsCutAndTheRestOfTheFileRead) {
 
 // Esc at the disk message gives up the failed operation and goes back to the menu; any
 // other key tries it again.
-
-struct DiskCase {
-  int error;
-  std::string text;
-};
-const std::vector<DiskCase> kDiskCases = {{70, "Disk is write protected"},
-                                          {61, "Disk is full"},
-                                          {71, "Disk is not ready"},
-                                          {72, "Disk media error"}};
 
 TEST(DataFilesDiskMessage, EscGivesUpTheFailedStepAndTheMenuComesBack) {
   for (const DiskCase& c : kDiskCases) {

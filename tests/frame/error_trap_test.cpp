@@ -19,8 +19,12 @@ namespace {
 
 using testing::BottomRowWith;
 using testing::ColorsAre;
+using testing::DiskCase;
+using testing::kDiskCases;
 using testing::ProgramRun;
 using testing::ReadFile;
+using testing::SevenCaptions;
+using testing::ShowsTheMenu;
 using testing::TextAt;
 using testing::WriteFile;
 
@@ -28,17 +32,6 @@ const std::string kEsc(1, kEscape);
 const std::string kEnterKey(1, kEnter);
 const std::vector<ToneRecord> kShortTone = {{1000, 1}};
 const std::vector<ToneRecord> kErrorTone = {{1100, 1}, {32767, 1}, {1000, 1}};
-
-std::string SevenCaptions() {
-  std::string file;
-  for (int i = 1; i <= 7; ++i) file += "Caption " + std::to_string(i) + "\r\n";
-  return file;
-}
-
-bool ShowsTheMenu(const ScreenBuffer& screen) {
-  return screen.RowText(7).find("Unit Profile Menu") != std::string::npos &&
-         screen.RowText(25) == std::string(80, ' ');
-}
 
 // Row 2: a program to hand over to that is missing.
 
@@ -183,15 +176,6 @@ TEST(ErrorTrapDataFile, TheKeyThatEndsThePauseIsUsedUp) {
 }
 
 // Row 6: disk errors, retried after a key.
-
-struct DiskCase {
-  int error;
-  std::string text;
-};
-const std::vector<DiskCase> kDiskCases = {{70, "Disk is write protected"},
-                                          {61, "Disk is full"},
-                                          {71, "Disk is not ready"},
-                                          {72, "Disk media error"}};
 
 TEST(ErrorTrapDisk, TheMessageWaitsForAKeyThenTheFailedReadIsRetried) {
   for (const DiskCase& c : kDiskCases) {

@@ -86,4 +86,27 @@ inline std::string BottomRowWith(int column, const std::string& text) {
   return row;
 }
 
+// A captions file of seven lines, "Caption 1" to "Caption 7".
+inline std::string SevenCaptions() {
+  std::string file;
+  for (int i = 1; i <= 7; ++i) file += "Caption " + std::to_string(i) + "\r\n";
+  return file;
+}
+
+// The profile menu is on the screen, with nothing left on row 25.
+inline bool ShowsTheMenu(const ScreenBuffer& screen) {
+  return screen.RowText(7).find("Unit Profile Menu") != std::string::npos &&
+         screen.RowText(25) == std::string(80, ' ');
+}
+
+// The disk errors the trap retries after a key, with their messages.
+struct DiskCase {
+  int error;
+  std::string text;
+};
+inline const std::vector<DiskCase> kDiskCases = {{70, "Disk is write protected"},
+                                                 {61, "Disk is full"},
+                                                 {71, "Disk is not ready"},
+                                                 {72, "Disk media error"}};
+
 }  // namespace unitprof::testing
