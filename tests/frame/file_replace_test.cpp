@@ -35,6 +35,30 @@ mode_t PermissionsOf(const std::string& path) {
   return info.st_mode & 07777;
 }
 
+// Root may write anywhere: for the time it stands, a root test acts as the user nobody (the
+// effective ids only, given back at the end).
+class ActingAsNobody {
+ public:
+  static constexpr uid_t kNobody = 65534;
+  ActingAsNobody() {
+    if (geteuid() != 0) return;
+    was_root_ = true;
+    switched_ = setegid(kNobody) == 0 && seteuid(kNobody) == 0;
+  }
+  ~ActingAsNobody() {
+    if (!was_root_) return;
+    [[maybe_unused]] const int uid = seteuid(0);
+    [[maybe_unused]] const int gid = setegid(0);
+  }
+  ActingAsNobody(const ActingAsNobody&) = delete;
+  ActingAsNobody& operator=(const ActingAsNobody&) = delete;
+  bool ok() const { return !was_root_ || switched_; }
+
+ private:
+  bool was_root_ = false;
+  bool switched_ = false;
+};
+
 struct FileReplace : ::testing::Test {
   TempDir dir;
   HeadlessBackend backend;
@@ -116,7 +140,6 @@ TEST_F(FileReplace, ANameThatCannotBeReplacedFailsAtTheOpeningAsTheOldFileWould)
 }
 
 TEST_F(FileReplace, AFileOrFolderRefusingWritesIsRefusedAndTheOldFileStays) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may write anywhere";
   struct Case {
     std::string name;
     mode_t file_mode, folder_mode;
@@ -127,13 +150,23 @@ TEST_F(FileReplace, AFileOrFolderRefusingWritesIsRefusedAndTheOldFileStays) {
   };
   const std::filesystem::path folder = dir.path() / "DATA";
   const std::string file = (folder / "UPROF.DAT").string();
+  chmod(dir.path().c_str(), 0755);  // nobody may look in
   for (const Case& c : cases) {
     handler.seen.clear();
     std::filesystem::create_directory(folder);
     WriteFile(file, "old\r\n");
     chmod(file.c_str(), c.file_mode);
     chmod(folder.c_str(), c.folder_mode);
-    console.OpenTextReplace(3, file);
+    // The folder is nobody's own: only the modes stand in the way.
+    if (geteuid() == 0) {
+      [[maybe_unused]] const int owned =
+          chown(folder.c_str(), ActingAsNobody::kNobody, ActingAsNobody::kNobody);
+    }
+    {
+      ActingAsNobody nobody;
+      ASSERT_TRUE(nobody.ok()) << "could not act as nobody";
+      console.OpenTextReplace(3, file);
+    }
     EXPECT_FALSE(console.IsOpen(3)) << c.name;
     EXPECT_EQ(handler.seen, (std::vector<std::pair<int, int>>{{75, 0}})) << c.name;
     EXPECT_EQ(ReadFile(file), "old\r\n") << c.name;
