@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "frame/keys.h"
 #include "profiles/field_labels.h"
 #include "profiles/profile_file.h"
+#include "profiles/profile_record.h"
 #include "program_run.h"
 #include "support/read_only_folder.h"
 #include "support/test_program.h"
@@ -178,6 +180,37 @@ TEST_F(DataFilesReadOnly, RecordsReadAndASaveShowsTheDiskMessageUntilEsc) {
   EXPECT_EQ(run.backend.waits.back().RowText(25), DiskMessageRow("Disk is write protected"));
   EXPECT_EQ(ReadFile(run.DataFile("UPROF.DAT")), SevenCaptions());
   run.console.InstallErrorHandler(nullptr);
+}
+
+TEST_F(DataFilesReadOnly, TheReviewScreenAndTheReportWorkAndASaveShowsTheDiskMessage) {
+  WriteFile(run.DataFile("UPROF.DAT"), SevenCaptions());
+  ProfileRecord stored = BlankProfile("A101");
+  stored.Field(1) = "Two keys";
+  WriteFile(run.DataFile("UNITDS.DAT"), EncodeProfile(stored));
+  WriteFile(run.DataFile("OCCUPANT.DAT"), std::string(3 * 125, ' '));
+  WriteFile(run.DataFile("TERM.DAT"), std::string(3 * 6, ' '));
+  MakeReadOnly();
+  ASSERT_TRUE(run.console.OpenSharedRecordFile(1, run.DataFile("OCCUPANT.DAT"), 125));
+  ASSERT_TRUE(run.console.OpenSharedRecordFile(2, run.DataFile("TERM.DAT"), 6));
+  run.backend.InstallProgram("MENU.EXE");
+  const std::string f10 = ExtendedKey(kScanF10);
+  // The review screen shows the stored profile; F10 meets the disk message, Esc leaves it.
+  // Then the report of field 1, and Esc on the menu.
+  run.backend.Script({"1", "A", "1", "0", "1", std::string(1, kEnter), f10, kEsc});
+  run.backend.Script({"2", "y", f10, "x", kEsc});
+  EXPECT_EQ(run.Run(), "MENU.EXE");
+  const auto shows = [&](const std::string& text) {
+    return std::any_of(run.backend.waits.begin(), run.backend.waits.end(),
+                       [&](const ScreenBuffer& shown) {
+                         return shown.TextDump().find(text) != std::string::npos;
+                       });
+  };
+  EXPECT_TRUE(shows("Review or change the profile for Unit A101"));
+  EXPECT_TRUE(shows("Two keys"));
+  EXPECT_TRUE(shows("Disk is write protected, press any key to continue."));
+  EXPECT_NE(run.backend.Printed().find("Unit:A101"), std::string::npos) << run.backend.Printed();
+  EXPECT_NE(run.backend.Printed().find("Caption 1 -----------:Two keys"), std::string::npos);
+  EXPECT_EQ(ReadFile(run.DataFile("UNITDS.DAT")), EncodeProfile(stored));
 }
 
 TEST_F(DataFilesReadOnly, AMissingRecordFileThatCannotBeCreatedIsNoDeadEnd) {
