@@ -21,7 +21,8 @@ constexpr char kUsage[] =
     "suite's main menu, which hands it the suite context in the file named by the\n"
     "environment variable SUITE_CONTEXT; it takes no arguments of its own.\n"
     "Environment: SUITE_CONTEXT (required), SUITE_PRINTER (file, device, |command or\n"
-    "pdf:PATH; default LPT1.PRN), SUITE_SOUND (bell or off; default bell).\n";
+    "pdf:PATH; default LPT1.PRN), SUITE_SOUND (bell or off; default bell),\n"
+    "SUITE_PALETTE (terminal or pc; default terminal), ESCDELAY (ms after an Esc; 25).\n";
 
 }  // namespace
 
