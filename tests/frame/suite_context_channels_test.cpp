@@ -14,6 +14,7 @@
 namespace unitprof {
 namespace {
 
+using testing::Padded;
 using testing::TempDir;
 using testing::WriteFile;
 
@@ -26,12 +27,6 @@ class RecordErrors : public ErrorHandler {
   }
   std::vector<std::pair<int, int>> errors;
 };
-
-std::string Padded(const std::string& text, size_t width) {
-  std::string field = text.substr(0, width);
-  field.resize(width, ' ');
-  return field;
-}
 
 // Occupant records of layout 15,6,30,30,30,4,10,8 (133 bytes).
 std::string OccupantRecord(const std::string& name, const std::string& code,

@@ -59,11 +59,6 @@ inline const std::vector<SuiteUnit> kSuiteUnits = {
     {"c5", "Brennan, Sean", "21", "Flat C5", "5550190017", "PAC", "TLC"},
 };
 
-inline std::string Padded(std::string text, size_t width) {
-  text.resize(width, ' ');
-  return text;
-}
-
 // The occupant layout of the sample context: name, salutation, three address lines,
 // account, phone.
 inline std::string OccupantRecordOf(const SuiteUnit& unit) {

@@ -16,6 +16,7 @@ namespace {
 using testing::BottomRowWith;
 using testing::ColorsAre;
 using testing::KeysToPrint;
+using testing::Padded;
 using testing::ReportRun;
 using testing::ReportUnit;
 using testing::TextAt;
@@ -28,10 +29,6 @@ const std::string kBoldOff =
     "\x1B"
     "F";
 const std::string kCrLf = "\r\n";
-
-std::string Padded(const std::string& text, size_t width) {
-  return ReportRun::Padded(text, width);
-}
 
 // The small suite: a unit in use, an empty identifier (whose blank-keyed record would pass
 // the validity test), a foreign record, a unit not in use, a record without the mark and a

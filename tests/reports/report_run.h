@@ -101,11 +101,6 @@ struct ReportRun {
   }
 
   std::string DataFile(const std::string& name) const { return context.DataPath + name; }
-  static std::string Padded(const std::string& text, size_t width) {
-    std::string padded = text.substr(0, width);
-    padded.resize(width, ' ');
-    return padded;
-  }
 
   TempDir data;
   ReportBackend backend;

@@ -58,6 +58,12 @@ TestProgram::TestProgram() : context(SampleContext()) {
   context.DataPath = data.path().string() + "/";
 }
 
+std::string Padded(const std::string& text, size_t width) {
+  std::string padded = text.substr(0, width);
+  padded.resize(width, ' ');
+  return padded;
+}
+
 void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << bytes;

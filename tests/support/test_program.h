@@ -53,6 +53,9 @@ class SkippingHandler : public ErrorHandler {
   std::vector<std::pair<int, int>> seen;
 };
 
+// `text` cut or padded with blanks to `width`, as a fixed-width field holds it.
+std::string Padded(const std::string& text, size_t width);
+
 // Writes `bytes` to `path`, replacing what was there.
 void WriteFile(const std::string& path, const std::string& bytes);
 // The bytes of `path` ("" when it does not exist).
