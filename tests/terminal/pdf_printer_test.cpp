@@ -1,5 +1,7 @@
 // The pdf:PATH printer through the printer port: a PDF per run, replaced or named by date
 // and time, put in place whole when the run ends, and write failures as printer errors.
+#include "frame/printer/pdf_printer.h"
+
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -12,8 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/terminal/terminal_pdf_printer.h"
-#include "frame/terminal/terminal_printer.h"
+#include "frame/printer/printer_port.h"
 #include "support/pdf_text.h"
 
 namespace unitprof {

@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "frame/terminal/terminal_printer.h"
+#include "frame/printer/printer_port.h"
 
 namespace unitprof {
 namespace {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "frame/keys.h"
+#include "frame/printer/printer_port.h"
 #include "frame/run_error.h"
 #include "frame/terminal/terminal_caps.h"
 #include "frame/terminal/terminal_encoding.h"
@@ -22,7 +23,6 @@
 #include "frame/terminal/terminal_keys.h"
 #include "frame/terminal/terminal_painter.h"
 #include "frame/terminal/terminal_palette.h"
-#include "frame/terminal/terminal_printer.h"
 #include "frame/terminal/terminal_signals.h"
 
 namespace unitprof {

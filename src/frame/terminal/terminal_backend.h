@@ -13,7 +13,7 @@ namespace unitprof {
 // xterm-256color), the locale (LANG, LC_ALL, LC_CTYPE), ESCDELAY (how long a lone Esc
 // waits for a key sequence to follow; 25 ms unless set), SUITE_SOUND ("bell", the default,
 // or "off"), SUITE_PALETTE ("terminal", the default, or "pc": see terminal_palette.h) and
-// SUITE_PRINTER (see terminal_printer.h).
+// SUITE_PRINTER (see printer_port.h).
 class TerminalBackend : public Platform {
  public:
   // Takes over the terminal on stdin/stdout. On failure returns nullptr and sets `error`.

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "reports/page_renderer.h"
+#include "frame/printer/page_layout.h"
 
 namespace unitprof {
 

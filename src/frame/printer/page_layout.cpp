@@ -1,5 +1,5 @@
 // The printer's bytes laid out on pages: control codes, print position, line and page feeds.
-#include "reports/page_renderer.h"
+#include "frame/printer/page_layout.h"
 
 namespace unitprof {
 namespace {

@@ -1,4 +1,4 @@
-// printer_to_pdf: a saved printer file to PDF or PNG pages, its usage and its exit statuses.
+// unitprof-pdf: a saved printer file to PDF or PNG pages, its usage and its exit statuses.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -18,7 +18,7 @@ struct Outcome {
 };
 
 Outcome Convert(const std::string& arguments) {
-  const std::string command = std::string(PRINTER_TO_PDF) + " " + arguments + " 2>&1";
+  const std::string command = std::string(UNITPROF_PDF) + " " + arguments + " 2>&1";
   Outcome outcome;
   std::FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return outcome;
@@ -82,11 +82,11 @@ TEST_F(PrinterToPdf, BadUseExitsWithTwoAndTheUsage) {
         In("LPT1.PRN") + " a.pdf b.pdf"}) {
     const Outcome outcome = Convert(arguments);
     EXPECT_EQ(outcome.status, 2) << arguments;
-    EXPECT_NE(outcome.output.find("Usage: printer_to_pdf"), std::string::npos) << arguments;
+    EXPECT_NE(outcome.output.find("Usage: unitprof-pdf"), std::string::npos) << arguments;
   }
   const Outcome help = Convert("--help");
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.output.rfind("Usage: printer_to_pdf", 0), 0u);
+  EXPECT_EQ(help.output.rfind("Usage: unitprof-pdf", 0), 0u);
 }
 
 TEST_F(PrinterToPdf, FailuresExitWithOneAndLeaveNoFile) {

@@ -1,7 +1,7 @@
 // The printer's pages drawn by cairo, with the printer's typeface found through fontconfig
 // and rendered by FreeType; each character is placed on its column, never advanced by the
 // font, so no line drifts.
-#include "reports/page_renderer_cairo.h"
+#include "frame/printer/page_drawing.h"
 
 #include <cairo-ft.h>
 #include <cairo-pdf.h>

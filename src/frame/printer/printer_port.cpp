@@ -1,5 +1,5 @@
 // The printer as a file, a device or a command fed through a pipe.
-#include "frame/terminal/terminal_printer.h"
+#include "frame/printer/printer_port.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -15,8 +15,8 @@
 #include <thread>
 #include <utility>
 
+#include "frame/printer/pdf_printer.h"
 #include "frame/run_error.h"
-#include "frame/terminal/terminal_pdf_printer.h"
 
 extern char** environ;
 

@@ -1,4 +1,4 @@
-// printer_to_pdf: turns a saved printer file (the bytes a print run sent to the printer)
+// unitprof-pdf: turns a saved printer file (the bytes a print run sent to the printer)
 // into the pages the report's dot-matrix printer would print, as a PDF or PNG pictures.
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "reports/page_renderer.h"
-#include "reports/page_renderer_cairo.h"
+#include "frame/printer/page_drawing.h"
+#include "frame/printer/page_layout.h"
 
 namespace {
 
 constexpr char kUsage[] =
-    "Usage: printer_to_pdf [--png] [--dpi N] INPUT OUTPUT\n"
+    "Usage: unitprof-pdf [--png] [--dpi N] INPUT OUTPUT\n"
     "Lays out a saved printer file as the report's dot-matrix printer prints it: 10\n"
     "characters and 6 lines to the inch on 66-line US-letter pages, with its double width\n"
     "(0x0E), bold (ESC E, ESC F) and form feeds, text in code page 437.\n"
@@ -33,7 +33,7 @@ constexpr char kUsage[] =
     "Exit status: 0 written, 1 the input could not be read or the output written, 2 bad use.\n";
 
 int BadUse(const std::string& problem) {
-  std::cerr << "printer_to_pdf: " << problem << "\n" << kUsage;
+  std::cerr << "unitprof-pdf: " << problem << "\n" << kUsage;
   return 2;
 }
 
@@ -78,7 +78,7 @@ bool WriteOutput(const std::string& path,
     }
   }
   if (file == nullptr) {
-    std::cerr << "printer_to_pdf: cannot write " << path << ": " << std::strerror(errno) << "\n";
+    std::cerr << "unitprof-pdf: cannot write " << path << ": " << std::strerror(errno) << "\n";
     if (!device) ::unlink(written.c_str());
     return false;
   }
@@ -96,7 +96,7 @@ bool WriteOutput(const std::string& path,
     closed = false;
   }
   if (result == unitprof::DrawResult::kDone && closed) return true;
-  std::cerr << "printer_to_pdf: " << path << ": " << unitprof::DrawResultText(result);
+  std::cerr << "unitprof-pdf: " << path << ": " << unitprof::DrawResultText(result);
   if (write_error != 0) std::cerr << " (" << std::strerror(write_error) << ")";
   std::cerr << "\n";
   if (!device) ::unlink(written.c_str());
@@ -142,7 +142,7 @@ int main(int argc, char** argv) {
 
   std::string bytes;
   if (!ReadInput(input, bytes)) {
-    std::cerr << "printer_to_pdf: cannot read " << input << ": " << std::strerror(errno) << "\n";
+    std::cerr << "unitprof-pdf: cannot read " << input << ": " << std::strerror(errno) << "\n";
     return 1;
   }
   const std::vector<unitprof::PrintedPage> pages = unitprof::LayOutPages(bytes);

@@ -1,6 +1,6 @@
 // The PDF printer: a print run kept in memory, drawn when it ends, written beside its final
 // name and renamed into place.
-#include "frame/terminal/terminal_pdf_printer.h"
+#include "frame/printer/pdf_printer.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,10 +10,10 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "frame/printer/page_drawing.h"
+#include "frame/printer/page_layout.h"
+#include "frame/printer/printer_port.h"
 #include "frame/run_error.h"
-#include "frame/terminal/terminal_printer.h"
-#include "reports/page_renderer.h"
-#include "reports/page_renderer_cairo.h"
 
 namespace unitprof {
 namespace {

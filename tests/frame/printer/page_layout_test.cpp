@@ -1,6 +1,6 @@
-// The page renderer: printer bytes laid out on 66-line pages, then drawn as PDF (read back
+// The page layout: printer bytes laid out on 66-line pages, then drawn as PDF (read back
 // with pdftotext) and PNG (read back as pixels).
-#include "reports/page_renderer.h"
+#include "frame/printer/page_layout.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "reports/page_renderer_cairo.h"
+#include "frame/printer/page_drawing.h"
 #include "support/pdf_text.h"
 #include "support/test_program.h"
 
