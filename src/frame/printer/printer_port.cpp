@@ -62,7 +62,9 @@ PrinterPort::PrinterPort(std::string destination, milliseconds device_wait,
       device_wait_(device_wait),
       command_finish_(command_finish) {
   if (destination_.starts_with(kPdfPrefix)) {
-    pdf_ = std::make_unique<PdfPrinter>(destination_.substr(kPdfPrefix.size()));
+    pdf_ = std::make_unique<PdfPrinter>(
+        destination_.substr(kPdfPrefix.size()), [] { return std::time(nullptr); }, device_wait_,
+        command_finish_);
   }
 }
 
