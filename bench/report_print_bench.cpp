@@ -296,10 +296,10 @@ CommandFigures BestOf(int rounds, const std::string& command, const std::string&
 }
 
 struct PdfFigures {
-  CommandFigures filter;     // unitprof-pdf, standard input to standard output
-  CommandFigures enscript;   // enscript -B -f Courier10 | ps2pdf, the same bytes and paper
-  CommandFigures large;      // unitprof-pdf on a run 100 times as long
-  double printer_ms = 0;     // the pdf: printer's end of run: the filter, the link into place
+  CommandFigures filter;    // unitprof-pdf, standard input to standard output
+  CommandFigures enscript;  // enscript -B -f Courier10 | ps2pdf, the same bytes and paper
+  CommandFigures large;     // unitprof-pdf on a run 100 times as long
+  double printer_ms = 0;    // the pdf: printer's end of run: the filter, the link into place
   int printer_error = 0;
   int pages = 0;
   int large_pages = 0;
@@ -324,9 +324,8 @@ PdfFigures MeasurePdf(const std::string& folder, const std::string& printed) {
   const std::string input = folder + "/PRINTER.OUT";
   figures.pages = static_cast<int>(LayOutPages(printed).size());
   figures.filter = BestOf(5, filter, input, folder + "/REPORT.PDF");
-  figures.enscript =
-      BestOf(3, "enscript -q -B -f Courier10 -M Letter -p - | ps2pdf - -", input,
-             folder + "/ENSCRIPT.PDF");
+  figures.enscript = BestOf(3, "enscript -q -B -f Courier10 -M Letter -p - | ps2pdf - -", input,
+                            folder + "/ENSCRIPT.PDF");
   {
     std::ofstream large(folder + "/LARGE.OUT", std::ios::binary);
     for (int i = 0; i < kLargeTimes; ++i) large << printed;
@@ -450,8 +449,8 @@ int Main(int argc, char** argv) {
   print(row("PDF: enscript | ps2pdf peak memory", "%.1f MB", pdf.enscript.peak_kb / 1024.0));
   print(row("PDF: pdf: printer's end of run (best of 5)", "%.1f ms", pdf.printer_ms));
   char large[80];
-  std::snprintf(large, sizeof large, "PDF: unitprof-pdf on %d units (%d pages)", kUnits * kLargeTimes,
-                pdf.large_pages);
+  std::snprintf(large, sizeof large, "PDF: unitprof-pdf on %d units (%d pages)",
+                kUnits * kLargeTimes, pdf.large_pages);
   print(row(large, "%.0f ms, %.1f MB peak, %.0f KB", pdf.large.ms, pdf.large.peak_kb / 1024.0,
             pdf.large.bytes / 1024.0),
         "memory flat in the pages");

@@ -189,14 +189,12 @@ int WritePdfFile(const std::string& input, const std::string& output,
   Output out(output);
   if (!out.Open()) return Failure(output, DrawResult::kWriteFailed, out.error());
   unitprof::PdfDrawing drawing(paper, out.Sink());
-  unitprof::PageLayout layout(
-      [&](unitprof::PrintedPage&& page) { return drawing.AddPage(page); });
+  unitprof::PageLayout layout([&](unitprof::PrintedPage&& page) { return drawing.AddPage(page); });
   const bool read = ReadAll(in, [&](std::string_view bytes) { layout.Take(bytes); });
   const int read_error = errno;
   if (in != STDIN_FILENO) ::close(in);
   if (!read) {
-    std::cerr << "unitprof-pdf: cannot read " << input << ": " << std::strerror(read_error)
-              << "\n";
+    std::cerr << "unitprof-pdf: cannot read " << input << ": " << std::strerror(read_error) << "\n";
     return kFailed;
   }
   layout.Finish();
@@ -211,8 +209,8 @@ int WritePdfFile(const std::string& input, const std::string& output,
   return 0;
 }
 
-int WritePngFiles(const std::string& input, const std::string& output,
-                  const unitprof::Paper& paper, int dpi) {
+int WritePngFiles(const std::string& input, const std::string& output, const unitprof::Paper& paper,
+                  int dpi) {
   const int in = OpenInput(input);
   if (in < 0) {
     std::cerr << "unitprof-pdf: cannot read " << input << ": " << std::strerror(errno) << "\n";
@@ -239,14 +237,13 @@ int WritePngFiles(const std::string& input, const std::string& output,
   const int read_error = errno;
   if (in != STDIN_FILENO) ::close(in);
   if (!read) {
-    std::cerr << "unitprof-pdf: cannot read " << input << ": " << std::strerror(read_error)
-              << "\n";
+    std::cerr << "unitprof-pdf: cannot read " << input << ": " << std::strerror(read_error) << "\n";
     return kFailed;
   }
   layout.Finish();
   if (status != 0) return status;
-  std::cout << layout.Pages() << (layout.Pages() == 1 ? " picture" : " pictures")
-            << " written as " << output << "-NNN.png\n";
+  std::cout << layout.Pages() << (layout.Pages() == 1 ? " picture" : " pictures") << " written as "
+            << output << "-NNN.png\n";
   return 0;
 }
 

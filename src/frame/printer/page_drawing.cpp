@@ -130,9 +130,8 @@ void DrawPage(cairo_t* cr, const PrintedPage& page, const PrinterFonts& fonts,
       const auto code = static_cast<unsigned char>(run.text[i]);
       const std::string character = Utf8Encode(Cp437Glyph(code));
       utf8 += character;
-      glyphs.push_back(cairo_glyph_t{face.glyph[code],
-                                     static_cast<double>(left + static_cast<int>(i) * step),
-                                     baseline});
+      glyphs.push_back(cairo_glyph_t{
+          face.glyph[code], static_cast<double>(left + static_cast<int>(i) * step), baseline});
       clusters.push_back(cairo_text_cluster_t{static_cast<int>(character.size()), 1});
     }
     cairo_show_text_glyphs(cr, utf8.data(), static_cast<int>(utf8.size()), glyphs.data(),
@@ -240,8 +239,7 @@ PdfDrawing::PdfDrawing(const Paper& paper, ByteSink sink)
   }
   state_->surface.reset(cairo_pdf_surface_create_for_stream(
       WriteToPacker, &state_->packer, paper.width_points, paper.height_points));
-  cairo_pdf_surface_set_metadata(state_->surface.get(), CAIRO_PDF_METADATA_TITLE,
-                                 "Printed report");
+  cairo_pdf_surface_set_metadata(state_->surface.get(), CAIRO_PDF_METADATA_TITLE, "Printed report");
   cairo_pdf_surface_set_metadata(state_->surface.get(), CAIRO_PDF_METADATA_CREATOR, "unitprof");
   state_->cr.reset(cairo_create(state_->surface.get()));
   cairo_t* cr = state_->cr.get();

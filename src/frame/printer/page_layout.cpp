@@ -76,8 +76,8 @@ void PageLayout::Print(unsigned char code) {
   if (column_ + (wide_ ? 2 : 1) - 1 > kPageColumns) LineFeed();
   const int width = wide_ ? 2 : 1;
   std::vector<GlyphRun>& runs = page_.runs;
-  const bool continues = !runs.empty() && runs.back().line == line_ &&
-                         runs.back().bold == bold_ && runs.back().wide == wide_ &&
+  const bool continues = !runs.empty() && runs.back().line == line_ && runs.back().bold == bold_ &&
+                         runs.back().wide == wide_ &&
                          runs.back().column + runs.back().Columns() == column_;
   // A blank joins the run it continues (its words keep their spaces); none starts one.
   if (continues) {

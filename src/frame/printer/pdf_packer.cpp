@@ -235,8 +235,8 @@ bool PdfPacker::TakeObject() {
   const size_t body = p;
   const size_t endobj = in.find("endobj", body);
   const size_t stream = in.find("stream", body);
-  const bool is_stream = stream != std::string_view::npos &&
-                         (endobj == std::string_view::npos || stream < endobj);
+  const bool is_stream =
+      stream != std::string_view::npos && (endobj == std::string_view::npos || stream < endobj);
   if (!is_stream) {
     if (endobj == std::string_view::npos) return false;
     at_ = endobj + 6;
@@ -283,8 +283,8 @@ bool PdfPacker::TakeObject() {
   Entry& entry = EntryOf(renumbered);
   entry.type = 1;
   entry.field = static_cast<uint32_t>(written_);
-  const std::string head = std::to_string(renumbered) + " 0 obj\n" + Compact(dictionary, length) +
-                           "\nstream\n";
+  const std::string head =
+      std::to_string(renumbered) + " 0 obj\n" + Compact(dictionary, length) + "\nstream\n";
   at_ = close + 6;
   return Emit(head) && Emit(in.substr(data, data_end - data)) && Emit("\nendstream\nendobj\n");
 }
@@ -337,7 +337,8 @@ bool PdfPacker::Finish() {
     return false;
   }
   std::string trailer = "/Root " + std::to_string(Renumber(static_cast<uint32_t>(root))) + " 0 R";
-  if (info >= 0) trailer += "/Info " + std::to_string(Renumber(static_cast<uint32_t>(info))) + " 0 R";
+  if (info >= 0)
+    trailer += "/Info " + std::to_string(Renumber(static_cast<uint32_t>(info))) + " 0 R";
   const uint32_t xref_number = next_number_++;
   Entry& self = EntryOf(xref_number);
   self.type = 1;
@@ -348,9 +349,9 @@ bool PdfPacker::Finish() {
   for (uint32_t n = 0; n < entries_.size(); ++n) {
     const Entry& e = entries_[n];
     const uint16_t index = n == 0 ? 0xFFFF : e.index;
-    const char row[7] = {static_cast<char>(e.type),          static_cast<char>(e.field >> 24),
-                         static_cast<char>(e.field >> 16),   static_cast<char>(e.field >> 8),
-                         static_cast<char>(e.field),         static_cast<char>(index >> 8),
+    const char row[7] = {static_cast<char>(e.type),        static_cast<char>(e.field >> 24),
+                         static_cast<char>(e.field >> 16), static_cast<char>(e.field >> 8),
+                         static_cast<char>(e.field),       static_cast<char>(index >> 8),
                          static_cast<char>(index)};
     table.append(row, sizeof row);
   }

@@ -29,9 +29,9 @@ class PdfPacker {
 
  private:
   struct Entry {
-    uint8_t type = 0;     // 0 free, 1 at an offset, 2 in an object stream
-    uint32_t field = 0;   // the offset, or the object stream's number
-    uint16_t index = 0;   // the place in the object stream
+    uint8_t type = 0;    // 0 free, 1 at an offset, 2 in an object stream
+    uint32_t field = 0;  // the offset, or the object stream's number
+    uint16_t index = 0;  // the place in the object stream
   };
 
   // Takes the complete objects at the front of the input; false when waiting for more.
@@ -53,10 +53,10 @@ class PdfPacker {
   size_t at_ = 0;
   std::string tail_;  // cairo's xref table and trailer
   uint64_t written_ = 0;
-  std::vector<uint32_t> numbers_;       // cairo's number -> the new one, 0 when not yet given
-  std::vector<bool> dropped_;           // by cairo's number: a length made direct
+  std::vector<uint32_t> numbers_;  // cairo's number -> the new one, 0 when not yet given
+  std::vector<bool> dropped_;      // by cairo's number: a length made direct
   uint32_t next_number_ = 1;
-  std::vector<Entry> entries_;          // by new number
+  std::vector<Entry> entries_;            // by new number
   std::vector<uint32_t> packed_numbers_;  // the objects waiting in the object stream
   std::vector<std::string> packed_bodies_;
 };

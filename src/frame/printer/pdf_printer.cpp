@@ -75,8 +75,7 @@ std::string NameInFolder(const std::string& folder, std::time_t when, int& from)
   std::strftime(stamp, sizeof stamp, "REPORT-%Y%m%d-%H%M%S", &local);
   const std::string stem = folder + stamp;
   for (;; ++from) {
-    const std::string name =
-        from <= 1 ? stem + ".pdf" : stem + "-" + std::to_string(from) + ".pdf";
+    const std::string name = from <= 1 ? stem + ".pdf" : stem + "-" + std::to_string(from) + ".pdf";
     if (!Exists(name)) return name;
   }
 }
@@ -99,7 +98,8 @@ bool LinkUnnamed(int fd, const std::string& name) {
 
 std::string RandomSuffix() {
   static std::mt19937 random(std::random_device{}());
-  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  static constexpr char kLetters[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   std::string suffix;
   for (int i = 0; i < 6; ++i) suffix += kLetters[random() % (sizeof kLetters - 1)];
   return suffix;
@@ -301,7 +301,8 @@ int PdfPrinter::RunFilter(int output) {
   if (has_paper) argv.insert(argv.end(), {"--paper", paper.name.c_str()});
   argv.push_back(nullptr);
   int spawn_error = 0;
-  const pid_t pid = StartPrinterChild(filter.c_str(), argv.data(), pipe_fds[0], output, spawn_error);
+  const pid_t pid =
+      StartPrinterChild(filter.c_str(), argv.data(), pipe_fds[0], output, spawn_error);
   ::close(pipe_fds[0]);
   if (pid < 0) {
     ::close(pipe_fds[1]);

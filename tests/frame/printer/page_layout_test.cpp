@@ -224,12 +224,13 @@ TEST_F(PageDrawing, SeventyLinesWithoutFormFeedMakeTwoPages) {
 }
 
 TEST_F(PageDrawing, BoldUsesTheBoldFaceAndOnlyWhenAsked) {
-  std::ifstream plain(Pdf("plain\r\n" + kFormFeed, "plain.pdf"), std::ios::binary);
-  std::ifstream bold(Pdf(kBoldOn + "bold" + kBoldOff + "\r\n", "bold.pdf"), std::ios::binary);
-  const std::string plain_bytes{std::istreambuf_iterator<char>(plain), {}};
-  const std::string bold_bytes{std::istreambuf_iterator<char>(bold), {}};
-  EXPECT_EQ(plain_bytes.find("DejaVuSansMono-Bold"), std::string::npos);
-  EXPECT_NE(bold_bytes.find("DejaVuSansMono-Bold"), std::string::npos);
+  const std::string plain = PdfFonts(Pdf("plain\r\n" + kFormFeed, "plain.pdf"));
+  const std::string bold = PdfFonts(Pdf(kBoldOn + "bold" + kBoldOff + "\r\n", "bold.pdf"));
+  EXPECT_NE(plain.find("DejaVuSansMono "), std::string::npos) << plain;
+  EXPECT_EQ(plain.find("DejaVuSansMono-Bold"), std::string::npos) << plain;
+  EXPECT_NE(bold.find("DejaVuSansMono-Bold"), std::string::npos) << bold;
+  // Both embedded, as subsets of the glyphs used.
+  EXPECT_NE(bold.find("yes yes"), std::string::npos) << bold;
   EXPECT_NE(PrinterFontFile(true).find("DejaVuSansMono-Bold"), std::string::npos);
 }
 
