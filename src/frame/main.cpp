@@ -7,6 +7,7 @@
 #include <string>
 
 #include "frame/console.h"
+#include "frame/printer/pdf_printer.h"
 #include "frame/program.h"
 #include "frame/startup.h"
 #include "frame/suite_context.h"
@@ -20,9 +21,11 @@ constexpr char kUsage[] =
     "Keeps the free-text profiles of the units of a property suite. It is started by the\n"
     "suite's main menu, which hands it the suite context in the file named by the\n"
     "environment variable SUITE_CONTEXT; it takes no arguments of its own.\n"
-    "Environment: SUITE_CONTEXT (required), SUITE_PRINTER (file, device, |command or\n"
-    "pdf:PATH; default LPT1.PRN), SUITE_SOUND (bell or off; default bell),\n"
-    "SUITE_PALETTE (terminal or pc; default terminal), ESCDELAY (ms after an Esc; 25).\n";
+    "Environment: SUITE_CONTEXT (required), SUITE_PRINTER (file, device, |command,\n"
+    "pdf:PATH or pdf:|command; default LPT1.PRN), PAPERSIZE (a pdf: printer's paper:\n"
+    "letter, legal, a4, ...; default /etc/papersize, else letter), SUITE_SOUND (bell or\n"
+    "off; default bell), SUITE_PALETTE (terminal or pc; default terminal), ESCDELAY (ms\n"
+    "after an Esc; 25).\n";
 
 }  // namespace
 
@@ -52,6 +55,12 @@ int main(int argc, char** argv) {
   std::string error;
   if (!unitprof::LoadSuiteContext(context_path, context, error) ||
       !unitprof::CheckSharedFiles(context, error)) {
+    std::fprintf(stderr, "unitprof: %s\n", error.c_str());
+    return 2;
+  }
+  // The pdf: printer's paper, as the system names it: a name no paper has is refused now,
+  // not at the end of the first print run.
+  if (!unitprof::CheckPdfPaper(unitprof::PrinterFromEnvironment(), error)) {
     std::fprintf(stderr, "unitprof: %s\n", error.c_str());
     return 2;
   }

@@ -94,7 +94,7 @@ bool PaperFromSystem(Paper& paper, std::string& error) {
   }
   if (FindPaper(name, paper)) return true;
   error = "the paper '" + name + "' (from " + source +
-          ") is unknown; it may be letter, legal, a4 or another of: " + KnownPaperNames() + ".";
+          ") is unknown; it may be letter, legal, a4, a3, a5 or another of libpaper's names.";
   return false;
 }
 

@@ -198,6 +198,15 @@ std::string FindPdfFilter() {
   return {};
 }
 
+bool CheckPdfPaper(const std::string& printer, std::string& error) {
+  if (printer.rfind("pdf:", 0) != 0) return true;
+  Paper paper;
+  std::string problem;
+  if (PaperFromSystem(paper, problem)) return true;
+  error = "the PDF printer cannot print: " + problem;
+  return false;
+}
+
 int PdfPrinter::Send(std::string_view bytes) {
   if (end_failed_) {  // a new run, the last one given up
     end_failed_ = false;

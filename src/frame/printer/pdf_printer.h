@@ -18,6 +18,10 @@ namespace unitprof {
 // the first on PATH; empty when there is none.
 std::string FindPdfFilter();
 
+// For the printer `printer` (SUITE_PRINTER's value): true when it is no pdf: printer or the
+// system's paper is one known; else false with a message for the user in `error`.
+bool CheckPdfPaper(const std::string& printer, std::string& error);
+
 // PATH names a folder when it ends in "/", is empty or is a folder already: each run is a new
 // file in it named by the date and time the run ended, REPORT-YYYYMMDD-HHMMSS.pdf (with -2,
 // -3, ... when that name is taken). Otherwise each run replaces the file PATH (the file a
