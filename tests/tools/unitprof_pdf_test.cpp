@@ -243,5 +243,27 @@ TEST_F(PrinterToPdf, PageFitsInsideTheMarginsOnLetterAndA4) {
   }
 }
 
+// The manual page names every option and exit status the usage names.
+TEST(UnitprofPdfManual, AgreesWithTheUsage) {
+  const Outcome help = Convert("--help");
+  ASSERT_EQ(help.status, 0);
+  std::string manual = testing::ReadFile(UNITPROF_PDF_MAN_PAGE);
+  ASSERT_FALSE(manual.empty());
+  // roff's escaped minus signs as plain ones.
+  for (size_t at; (at = manual.find("\\-")) != std::string::npos;) manual.replace(at, 2, "-");
+  for (const char* option :
+       {"--paper", "--png", "--dpi", "--help", "-h", "PAPERSIZE", "/etc/papersize", "PAPERCONF"}) {
+    EXPECT_NE(help.output.find(option), std::string::npos) << option;
+    EXPECT_NE(manual.find(option), std::string::npos) << option;
+  }
+  for (const char* status : {"0 written", "1 the input", "2 bad use", "3 no room"}) {
+    EXPECT_NE(help.output.find(status), std::string::npos) << status;
+  }
+  for (const char* status :
+       {".B 0\nWritten.", ".B 1\nThe input", ".B 2\nBad use", ".B 3\nNo room"}) {
+    EXPECT_NE(manual.find(status), std::string::npos) << status;
+  }
+}
+
 }  // namespace
 }  // namespace unitprof
