@@ -11,6 +11,7 @@
 //
 // --keep leaves the run's printer file (PRINTER.OUT) and its PDF (REPORT.PDF) in FOLDER,
 // to look at.
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -266,8 +267,10 @@ CommandFigures RunCommand(const std::string& command, const std::string& input,
   const auto start = Clock::now();
   const pid_t child = fork();
   if (child == 0) {
-    execl("/bin/sh", "sh", "-c", (command + " < '" + input + "' > '" + output + "'").c_str(),
-          static_cast<char*>(nullptr));
+    const int in = open(input.c_str(), O_RDONLY);
+    const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || dup2(in, STDIN_FILENO) < 0 || dup2(out, STDOUT_FILENO) < 0) _exit(126);
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   int status = 0;
