@@ -243,6 +243,33 @@ TEST_F(PrinterToPdf, PageFitsInsideTheMarginsOnLetterAndA4) {
   }
 }
 
+// The PDF, packed small, is sound for a strict reader too: Ghostscript draws every page
+// without a complaint, and poppler sees the fonts embedded as subsets.
+TEST_F(PrinterToPdf, PackedPdfIsSoundForAStrictReader) {
+  std::string bytes;
+  for (int page = 0; page < 3; ++page) {
+    bytes +=
+        "\x0E"
+        "TITLE\r\n\x1B"
+        "Ebold \xC9\xCD\xBB\x1B"
+        "F plain (\\) <>\r\n\x0C";
+  }
+  testing::WriteFile(dir.File("THREE.PRN"), bytes);
+  ASSERT_EQ(Convert(In("THREE.PRN") + " " + In("three.pdf")).status, 0);
+  std::string said;
+  const std::string command = std::string(GHOSTSCRIPT_PROGRAM) +
+                              " -q -dNOPAUSE -dBATCH -dPDFSTOPONERROR -sDEVICE=nullpage '" +
+                              dir.File("three.pdf") + "' 2>&1";
+  EXPECT_TRUE(CaptureOutput(command, said)) << said;
+  EXPECT_EQ(said, "");
+  const std::string fonts = PdfFonts(dir.File("three.pdf"));
+  EXPECT_NE(fonts.find("DejaVuSansMono-Bold  "), std::string::npos) << fonts;
+  EXPECT_EQ(PdfPageTexts(dir.File("three.pdf")).size(), 3u);
+  for (const std::string& page : PdfPageTexts(dir.File("three.pdf"))) {
+    EXPECT_NE(page.find("bold ╔═╗ plain (\\) <>"), std::string::npos) << page;
+  }
+}
+
 // The manual page names every option and exit status the usage names.
 TEST(UnitprofPdfManual, AgreesWithTheUsage) {
   const Outcome help = Convert("--help");

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "frame/printer/truetype_strip.h"
+
 namespace unitprof {
 namespace {
 
@@ -39,6 +41,26 @@ std::string Deflate(std::string_view bytes) {
   }
   out.resize(size);
   return out;
+}
+
+// The bytes `deflated` stands for; false when they are no zlib stream.
+bool Inflate(std::string_view deflated, std::string& out) {
+  z_stream stream{};
+  if (inflateInit(&stream) != Z_OK) return false;
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(deflated.data()));
+  stream.avail_in = static_cast<uInt>(deflated.size());
+  out.clear();
+  char buffer[1 << 14];
+  int result = Z_OK;
+  while (result == Z_OK) {
+    stream.next_out = reinterpret_cast<Bytef*>(buffer);
+    stream.avail_out = sizeof buffer;
+    result = inflate(&stream, Z_NO_FLUSH);
+    out.append(buffer, sizeof buffer - stream.avail_out);
+    if (result == Z_BUF_ERROR && stream.avail_in == 0) break;
+  }
+  inflateEnd(&stream);
+  return result == Z_STREAM_END;
 }
 
 // The unsigned number at `text[at]`, moving `at` past it; -1 when there is none.
@@ -90,7 +112,7 @@ bool PdfPacker::Emit(std::string_view bytes) {
   return true;
 }
 
-std::string PdfPacker::Compact(std::string_view text, long length) {
+std::string PdfPacker::Compact(std::string_view text, long length, long font_length) {
   std::string out;
   out.reserve(text.size());
   bool blank = false;
@@ -141,7 +163,15 @@ std::string PdfPacker::Compact(std::string_view text, long length) {
       ++at;
       const size_t start = at;
       while (at < text.size() && !IsBlank(text[at]) && !IsDelimiter(text[at])) out += text[at++];
-      if (length >= 0 && text.substr(start, at - start) == "Length") {
+      const std::string_view name = text.substr(start, at - start);
+      if (font_length >= 0 && name == "Length1") {
+        size_t p = at;
+        SkipBlanks(text, p);
+        ReadNumber(text, p);
+        at = p;
+        out += ' ';
+        out += std::to_string(font_length);
+      } else if (length >= 0 && name == "Length") {
         // The stream's length, direct; an indirect one's object is dropped when it comes.
         size_t p = at;
         SkipBlanks(text, p);
@@ -279,14 +309,30 @@ bool PdfPacker::TakeObject() {
   }
   const size_t close = in.find("endobj", data_end);
   if (close == std::string_view::npos) return false;
+  std::string_view bytes = in.substr(data, data_end - data);
+  // An embedded TrueType font loses its hinting, which a PDF does without.
+  std::string font;
+  std::string unhinted;
+  std::string packed_font;
+  long font_length = -1;
+  if (dictionary.find("/Length1") != std::string_view::npos &&
+      dictionary.find("/FlateDecode") != std::string_view::npos && Inflate(bytes, font) &&
+      WithoutHinting(font, unhinted)) {
+    packed_font = Deflate(unhinted);
+    if (!packed_font.empty()) {
+      bytes = packed_font;
+      length = static_cast<long>(packed_font.size());
+      font_length = static_cast<long>(unhinted.size());
+    }
+  }
   const uint32_t renumbered = Renumber(static_cast<uint32_t>(number));
   Entry& entry = EntryOf(renumbered);
   entry.type = 1;
   entry.field = static_cast<uint32_t>(written_);
-  const std::string head =
-      std::to_string(renumbered) + " 0 obj\n" + Compact(dictionary, length) + "\nstream\n";
+  const std::string head = std::to_string(renumbered) + " 0 obj\n" +
+                           Compact(dictionary, length, font_length) + "\nstream\n";
   at_ = close + 6;
-  return Emit(head) && Emit(in.substr(data, data_end - data)) && Emit("\nendstream\nendobj\n");
+  return Emit(head) && Emit(bytes) && Emit("\nendstream\nendobj\n");
 }
 
 bool PdfPacker::FlushObjectStream() {

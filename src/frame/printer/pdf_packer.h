@@ -1,6 +1,7 @@
 // Makes cairo's PDF compact as it streams out: its objects other than streams go into
 // compressed object streams, the cross-reference table becomes a compressed stream, the
-// indirect stream lengths become direct, and blanks and comments are dropped.
+// indirect stream lengths become direct, blanks and comments are dropped, and the embedded
+// TrueType fonts lose their hinting.
 #pragma once
 
 #include <cstdint>
@@ -39,8 +40,9 @@ class PdfPacker {
   // The new number of cairo's object `number`, given at its first mention.
   uint32_t Renumber(uint32_t number);
   // `text` (a dictionary, an array or another value) with blanks cut down, comments dropped
-  // and references renumbered; a stream dictionary's Length set to `length` when >= 0.
-  std::string Compact(std::string_view text, long length = -1);
+  // and references renumbered; a stream dictionary's Length set to `length` and a font
+  // file's Length1 to `font_length` when >= 0.
+  std::string Compact(std::string_view text, long length = -1, long font_length = -1);
   bool Emit(std::string_view bytes);
   bool FlushObjectStream();
   Entry& EntryOf(uint32_t number);
