@@ -215,7 +215,10 @@ struct PdfDrawing::State {
   int pages = 0;
   DrawResult failure = DrawResult::kDone;
 
-  State(const Paper& paper, ByteSink sink) : grid(PlaceGrid(paper)), packer(std::move(sink)) {}
+  // cairo 1.17.6 and later write object and cross-reference streams themselves.
+  State(const Paper& paper, ByteSink sink)
+      : grid(PlaceGrid(paper)),
+        packer(std::move(sink), cairo_version() < CAIRO_VERSION_ENCODE(1, 17, 6)) {}
 };
 
 namespace {

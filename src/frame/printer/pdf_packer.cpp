@@ -207,6 +207,7 @@ std::string PdfPacker::Compact(std::string_view text, long length, long font_len
 
 bool PdfPacker::Take(std::string_view bytes) {
   if (failed_) return false;
+  if (!pack_) return Emit(bytes);
   if (in_tail_) {
     tail_.append(bytes);
     return true;
@@ -287,6 +288,12 @@ bool PdfPacker::TakeObject() {
   }
   ++data;
   const std::string_view dictionary = in.substr(body, stream - body);
+  // Streams of objects or of cross-references are not what this cairo writes.
+  if (dictionary.find("/ObjStm") != std::string_view::npos ||
+      dictionary.find("/XRef") != std::string_view::npos) {
+    failed_ = true;
+    return false;
+  }
   long length = -1;
   if (const size_t key = dictionary.find("/Length"); key != std::string_view::npos) {
     size_t q = key + 7;
@@ -368,6 +375,7 @@ bool PdfPacker::FlushObjectStream() {
 
 bool PdfPacker::Finish() {
   if (failed_) return false;
+  if (!pack_) return true;
   // The trailer names the catalogue and the document information.
   auto reference_after = [&](std::string_view key) -> long {
     const size_t found = tail_.find(key);

@@ -20,7 +20,9 @@ class PdfPacker {
  public:
   using Sink = std::function<bool(std::string_view bytes)>;
 
-  explicit PdfPacker(Sink sink) : sink_(std::move(sink)) {}
+  // `pack` false passes the bytes on as they are: for a cairo that writes object streams
+  // itself.
+  explicit PdfPacker(Sink sink, bool pack = true) : sink_(std::move(sink)), pack_(pack) {}
 
   // False once the sink has refused bytes or the input is not what cairo writes.
   bool Take(std::string_view bytes);
@@ -48,6 +50,7 @@ class PdfPacker {
   Entry& EntryOf(uint32_t number);
 
   Sink sink_;
+  bool pack_ = true;
   bool failed_ = false;
   bool header_done_ = false;
   bool in_tail_ = false;
