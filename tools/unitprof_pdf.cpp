@@ -19,6 +19,7 @@
 #include "frame/printer/page_drawing.h"
 #include "frame/printer/page_layout.h"
 #include "frame/printer/paper_size.h"
+#include "frame/printer/unnamed_file.h"
 
 namespace {
 
@@ -95,14 +96,15 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
-// An output: standard output or a device as it is, or a file written beside its name and
-// renamed into place when whole, so that a failure leaves what was there before.
+// An output: standard output or a device as it is, or a file written without a name and
+// linked into place when whole (or, where the file system has no unnamed files, written
+// beside its name and renamed), so that a failure or a kill leaves what was there before.
 class Output {
  public:
   explicit Output(std::string path) : path_(std::move(path)) {}
   ~Output() {
     if (fd_ >= 0 && fd_ != STDOUT_FILENO) ::close(fd_);
-    if (!temporary_.empty()) ::unlink(temporary_.c_str());
+    if (!named_.empty()) ::unlink(named_.c_str());
   }
 
   bool Open() {
@@ -113,37 +115,34 @@ class Output {
     struct stat info {};
     if (::stat(path_.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
       fd_ = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+      device_ = true;
       return fd_ >= 0 || Fail(errno);
     }
     const size_t slash = path_.rfind('/');
-    temporary_ = slash == std::string::npos
-                     ? "." + path_ + ".XXXXXX"
-                     : path_.substr(0, slash + 1) + "." + path_.substr(slash + 1) + ".XXXXXX";
-    fd_ = ::mkostemp(temporary_.data(), O_CLOEXEC);
-    if (fd_ < 0) {
-      temporary_.clear();
-      return Fail(errno);
-    }
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd_, 0666 & ~mask);
-    return true;
+    const std::string folder = slash == std::string::npos ? "./" : path_.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? path_ : path_.substr(slash + 1);
+    fd_ = unitprof::OpenUnnamedFile(folder, "." + base, named_);
+    return fd_ >= 0 || Fail(errno);
   }
 
   ByteSink Sink() {
     return [this](std::string_view bytes) { return WriteAll(fd_, bytes) || Fail(errno); };
   }
 
-  // The output is whole: closed and put in place.
+  // The output is whole: put in place and closed.
   bool Close() {
     const int fd = std::exchange(fd_, -1);
     if (fd == STDOUT_FILENO) return true;
-    if (::close(fd) != 0) return Fail(errno);
-    if (!temporary_.empty()) {
-      if (std::rename(temporary_.c_str(), path_.c_str()) != 0) return Fail(errno);
-      temporary_.clear();
+    bool placed = true;
+    if (!device_ && named_.empty() && !unitprof::ReplaceWithUnnamedFile(fd, path_)) {
+      placed = Fail(errno);
     }
-    return true;
+    if (::close(fd) != 0 && placed) placed = Fail(errno);
+    if (placed && !named_.empty()) {
+      if (std::rename(named_.c_str(), path_.c_str()) != 0) return Fail(errno);
+      named_.clear();
+    }
+    return placed;
   }
 
   int error() const { return error_; }
@@ -155,7 +154,8 @@ class Output {
   }
 
   std::string path_;
-  std::string temporary_;
+  std::string named_;  // the named file written instead of an unnamed one
+  bool device_ = false;
   int fd_ = -1;
   int error_ = 0;
 };

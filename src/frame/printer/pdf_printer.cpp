@@ -13,12 +13,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <vector>
 
 #include "frame/printer/paper_size.h"
 #include "frame/printer/printer_child.h"
+#include "frame/printer/unnamed_file.h"
 #include "frame/run_error.h"
 
 namespace unitprof {
@@ -85,26 +85,6 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Gives the unnamed file `fd` the name `name`; false with errno (EEXIST when it is taken).
-bool LinkUnnamed(int fd, const std::string& name) {
-  const std::string self = "/proc/self/fd/" + std::to_string(fd);
-  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-    return true;
-  }
-  if (errno == EEXIST) return false;
-  // Without /proc, a process that may read any folder can link the file itself.
-  return ::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0;
-}
-
-std::string RandomSuffix() {
-  static std::mt19937 random(std::random_device{}());
-  static constexpr char kLetters[] =
-      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  std::string suffix;
-  for (int i = 0; i < 6; ++i) suffix += kLetters[random() % (sizeof kLetters - 1)];
-  return suffix;
-}
-
 // The CPU time `pid` has used, in clock ticks; -1 when it cannot be read.
 long CpuTicks(pid_t pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
@@ -156,24 +136,6 @@ int CopyWithin(int fd, int out, milliseconds wait) {
     }
     at += n;
   }
-}
-
-// An unnamed file in `folder` for the filter's output, readable and writable; -1 with errno.
-// `named` is set when the file system has no unnamed files and a named one had to be made
-// (`stem` its name's start).
-int OpenOutput(const std::string& folder, const std::string& stem, std::string& named) {
-  named.clear();
-  const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
-  if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
-  std::string name = folder + stem + ".XXXXXX";
-  const int named_fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (named_fd < 0) return -1;
-  // mkostemp makes the file private; the PDF gets the mode any new file would.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(named_fd, 0666 & ~mask);
-  named = name;
-  return named_fd;
 }
 
 }  // namespace
@@ -263,7 +225,7 @@ int PdfPrinter::Render() {
   const std::string stem =
       "." + (in_folder || command || device ? std::string("REPORT.pdf") : BaseName(target));
   std::string named;
-  const int fd = OpenOutput(folder, stem, named);
+  const int fd = OpenUnnamedFile(folder, stem, named);
   if (fd < 0) return PrinterOpenError(errno);
   // A device or a command takes the PDF from the file, which needs no name at all.
   if (!named.empty() && (command || device)) {
@@ -289,7 +251,7 @@ int PdfPrinter::Render() {
         last_file_ = name;
       }
     } else {
-      error = in_folder ? PlaceInFolder(fd, folder) : Replace(fd, folder, target);
+      error = in_folder ? PlaceInFolder(fd, folder) : Replace(fd, target);
     }
   }
   if (!named.empty()) ::unlink(named.c_str());
@@ -348,7 +310,7 @@ int PdfPrinter::RunFilter(int output) {
 int PdfPrinter::PlaceInFolder(int fd, const std::string& folder) {
   for (int from = 1;; ++from) {
     const std::string name = NameInFolder(folder, clock_(), from);
-    if (LinkUnnamed(fd, name)) {
+    if (LinkUnnamedFile(fd, name)) {
       last_file_ = name;
       return 0;
     }
@@ -356,22 +318,10 @@ int PdfPrinter::PlaceInFolder(int fd, const std::string& folder) {
   }
 }
 
-int PdfPrinter::Replace(int fd, const std::string& folder, const std::string& target) {
-  // Linked beside the PDF under a name of its own, then renamed over it in one step.
-  for (;;) {
-    const std::string temporary = folder + "." + BaseName(target) + "." + RandomSuffix();
-    if (!LinkUnnamed(fd, temporary)) {
-      if (errno == EEXIST) continue;
-      return PrinterOpenError(errno);
-    }
-    if (::rename(temporary.c_str(), target.c_str()) != 0) {
-      const int error = PrinterOpenError(errno);
-      ::unlink(temporary.c_str());
-      return error;
-    }
-    last_file_ = target;
-    return 0;
-  }
+int PdfPrinter::Replace(int fd, const std::string& target) {
+  if (!ReplaceWithUnnamedFile(fd, target)) return PrinterOpenError(errno);
+  last_file_ = target;
+  return 0;
 }
 
 int PdfPrinter::SendToDevice(int fd, const std::string& device) {

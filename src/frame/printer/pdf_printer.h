@@ -71,7 +71,7 @@ class PdfPrinter {
   // Runs the filter on the run, its PDF going to `output`.
   int RunFilter(int output);
   int PlaceInFolder(int fd, const std::string& folder);
-  int Replace(int fd, const std::string& folder, const std::string& target);
+  int Replace(int fd, const std::string& target);
   int SendToDevice(int fd, const std::string& device);
   int SendToCommand(int fd, const std::string& command);
 
