@@ -263,6 +263,17 @@ bool WriteDemoCaptions(const std::filesystem::path& data_folder, std::string& er
 
 }  // namespace
 
+const std::vector<DemoUnitToTry>& DemoUnitsToTry() {
+  static const std::vector<DemoUnitToTry> units = {
+      {"A101", "a tenant, a lease and a profile"},
+      {"A103", "no tenant; the office's notes kept all the same"},
+      {"B101", "a tenant without a profile yet"},
+      {"SHOP2", "a shop let to a firm"},
+      {"GARAGE1", "seven characters: the search starts without Enter"},
+  };
+  return units;
+}
+
 bool WriteDemoSuite(const std::string& folder, std::string& error) {
   namespace fs = std::filesystem;
   const fs::path root(folder);

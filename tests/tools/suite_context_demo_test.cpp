@@ -255,6 +255,42 @@ TEST_F(DemoSuite, HoldsProfilesForAboutAThirdOfTheUnitsInTheRecordLayout) {
   EXPECT_TRUE(IsValidProfile(ReadProfile(test.program, 1), "A101"));
 }
 
+// The units the demo names at its start show what it says they show.
+TEST_F(DemoSuite, UnitsToTryShowWhatTheDemoSaysOfThem) {
+  TestProgram test;
+  test.context.DataPath = File(kDemoDataFolder) + "/";
+  test.context.UnitCount = context.UnitCount;
+  test.context.UnitNumbers = context.UnitNumbers;
+  OpenProfileFile(test.program);
+  OpenSuiteChannels(console_, context);
+  struct Expected {
+    const char* id;
+    bool occupied;
+    bool profile;
+  };
+  const std::vector<Expected> table = {{"A101", true, true},
+                                       {"A103", false, true},
+                                       {"B101", true, false},
+                                       {"SHOP2", true, true},
+                                       {"GARAGE1", true, false}};
+  ASSERT_EQ(DemoUnitsToTry().size(), table.size());
+  for (size_t i = 0; i < table.size(); ++i) {
+    const Expected& expected = table[i];
+    ASSERT_EQ(DemoUnitsToTry()[i].id, expected.id);
+    int n = 0;
+    for (int k = 1; k <= context.UnitCount; ++k) {
+      if (context.UnitNumbers[k] == expected.id) n = k;
+    }
+    ASSERT_GT(n, 0) << expected.id << " is not listed";
+    ReadOccupantRecord(console_, context, n);
+    EXPECT_EQ(context.OccupantFields[1] != std::string(15, ' '), expected.occupied) << expected.id;
+    const bool profile = IsProfilePresent(test.program, n) &&
+                         IsValidProfile(ReadProfile(test.program, n), context.UnitNumbers[n]);
+    EXPECT_EQ(profile, expected.profile) << expected.id;
+  }
+  EXPECT_EQ(std::string(DemoUnitsToTry().back().id).size(), 7u);  // the one without Enter
+}
+
 TEST_F(DemoSuite, NeverWritesOverAnEarlierDemo) {
   const std::string before = testing::ReadFile(File(kDemoContextFile));
   testing::WriteFile(File("DATA/UNITDS.DAT"), "kept");
