@@ -30,6 +30,10 @@ fail() {
 for file in "${expected[@]}"; do
   [ -f "$root/$file" ] || fail "missing $file"
 done
+# Nothing else: no test program, no probe, nothing outside the prefix.
+while read -r file; do
+  [[ " ${expected[*]} " == *" ${file#usr/} "* ]] || fail "installs $file, which is not listed"
+done < <(cd "$scratch" && find . \( -type f -o -type l \) -printf '%P\n' | sort)
 for file in bin/* libexec/unitprof/*; do
   [ -x "$root/$file" ] || [ ! -e "$root/$file" ] || fail "$file is not executable"
 done
