@@ -1,7 +1,5 @@
 # What `cmake --install` places: the commands on the PATH, the demo suite's programs out of
 # it, the suite's documents and the manual pages.
-include(GNUInstallDirs)
-
 install(TARGETS unitprof unitprof-pdf RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The stand-ins for the suite's MENU.EXE and START.EXE and the demo generator: a suite copies
 # them in under the names its hand-offs look for, so they stay off the PATH.
