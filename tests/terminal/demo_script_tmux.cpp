@@ -29,17 +29,6 @@ struct DemoFolder {
   std::string folder;
 };
 
-// Presses `key` until `text` shows, up to three times: a key sent in the very moment a
-// program takes over the pane after a hand-off can be lost before it reaches the program
-// (it never reads it), which is not what these tests are about.
-bool PressUntil(TmuxSession& tmux, const std::string& key, const std::string& text) {
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    tmux.SendKeys({key});
-    if (tmux.WaitForText(text, attempt < 2 ? 2 : TmuxSession::kDefaultSeconds)) return true;
-  }
-  return false;
-}
-
 // The PDFs named under "Printed in this visit:".
 std::vector<std::string> PrintedPdfs(const std::string& screen) {
   std::vector<std::string> paths;
@@ -79,8 +68,9 @@ TEST(DemoScript, NamesUnitsToTryAndThePdfsOfTheVisit) {
              screen.find("Prepare the printer") == std::string::npos;
     })) << tmux.Screen();
     tmux.SendKeys({"Escape"});
-    ASSERT_TRUE(tmux.WaitForText("Main Menu")) << tmux.Screen();
-    ASSERT_TRUE(PressUntil(tmux, "Escape", "demo-exit=0")) << tmux.ScreenAndHistory();
+    ASSERT_TRUE(tmux.WaitForText("P - Unit profiles")) << tmux.Screen();
+    tmux.SendKeys({"Escape"});
+    ASSERT_TRUE(tmux.WaitForText("demo-exit=0")) << tmux.ScreenAndHistory();
     const std::string end = tmux.ScreenAndHistory();
     EXPECT_NE(end.find("Printed in this visit:\n"), std::string::npos) << end;
     const std::vector<std::string> pdfs = PrintedPdfs(end);
@@ -97,8 +87,9 @@ TEST(DemoScript, NamesUnitsToTryAndThePdfsOfTheVisit) {
   tmux.SendKeys({"Enter"});
   ASSERT_TRUE(tmux.WaitForText("Profile Menu")) << tmux.Screen();
   tmux.SendKeys({"Escape"});
-  ASSERT_TRUE(tmux.WaitForText("Main Menu")) << tmux.Screen();
-  ASSERT_TRUE(PressUntil(tmux, "Escape", "demo-exit=0")) << tmux.ScreenAndHistory();
+  ASSERT_TRUE(tmux.WaitForText("P - Unit profiles")) << tmux.Screen();
+  tmux.SendKeys({"Escape"});
+  ASSERT_TRUE(tmux.WaitForText("demo-exit=0")) << tmux.ScreenAndHistory();
   const std::string end = tmux.ScreenAndHistory();
   EXPECT_NE(end.find("Nothing was printed in this visit."), std::string::npos) << end;
   EXPECT_TRUE(PrintedPdfs(end).empty()) << end;
