@@ -32,6 +32,10 @@ version=$("$scratch/root/usr/bin/unitprof" --version) || fail "unitprof --versio
 entry=$(gzip -dc "$scratch/root/usr/share/doc/unitprof/changelog.gz" | head -n 1)
 [[ "$entry" == "unitprof (${version#unitprof }) "* ]] ||
   fail "the changelog's latest entry is '$entry', the program is '$version'"
+# Stripped, as a package's binaries are.
+while read -r binary; do
+  file -b "$binary" | grep -q ', stripped' || fail "${binary#"$scratch/root"} is not stripped"
+done < <(find "$scratch/root/usr/bin" "$scratch/root/usr/libexec" -type f)
 depends=$(dpkg-deb -f "$deb" Depends)
 for library in libncursesw6 libcairo2 libstdc++6 fonts-dejavu-core; do
   [[ "$depends" == *"$library"* ]] || fail "Depends does not name $library: $depends"
