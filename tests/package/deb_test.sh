@@ -34,7 +34,8 @@ entry=$(gzip -dc "$scratch/root/usr/share/doc/unitprof/changelog.gz" | head -n 1
   fail "the changelog's latest entry is '$entry', the program is '$version'"
 # Stripped, as a package's binaries are.
 while read -r binary; do
-  file -b "$binary" | grep -q ', stripped' || fail "${binary#"$scratch/root"} is not stripped"
+  kind=$(file -b "$binary")
+  [[ "$kind" != ELF* || "$kind" == *", stripped"* ]] || fail "${binary#"$scratch/root"} is not stripped"
 done < <(find "$scratch/root/usr/bin" "$scratch/root/usr/libexec" -type f)
 depends=$(dpkg-deb -f "$deb" Depends)
 for library in libncursesw6 libcairo2 libstdc++6 fonts-dejavu-core; do
