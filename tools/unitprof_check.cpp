@@ -19,6 +19,7 @@ constexpr char kUsage[] =
     "suite, read only, and prints one line for each finding:\n"
     "  - a record of a listed unit that is not valid, and why: a bad record mark, an owner\n"
     "    key that belongs to another listed unit (named), or one of no listed unit;\n"
+    "  - a record whose unit's entry in UnitNumbers is empty;\n"
     "  - a trailing partial record, and records past UnitCount;\n"
     "  - UPROF.DAT lines after the seventh, and captions longer than 20 characters;\n"
     "  - bytes in a field or a caption that the screens cannot type (they type the codes\n"
