@@ -343,9 +343,15 @@ bool IsOneOf(const std::string& path, const std::vector<std::string>& inputs) {
 bool WriteWhole(const std::string& path, const std::string& bytes, std::string& error) {
   std::string name;
   size_t bad_offset = 0;
+  // The file layer names files in code page 437; a name that does not come back the same
+  // (a character code page 437 lacks, a control character) is refused, not changed.
   if (!Utf8ToCp437(path, name, bad_offset)) {
-    error = path + ": a name the suite's files cannot have (byte " + std::to_string(bad_offset) +
-            " has no code page 437 form)";
+    error = path + ": the file layer cannot write this name (the character at byte " +
+            std::to_string(bad_offset) + " has no code page 437 form)";
+    return false;
+  }
+  if (Cp437ToUtf8(name) != path) {
+    error = path + ": the file layer cannot write a name with a control character";
     return false;
   }
   FileSystem files;

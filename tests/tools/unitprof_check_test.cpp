@@ -177,16 +177,22 @@ TEST_F(Check, NamesEachDamageOnALineOfItsOwn) {
   }
 }
 
-TEST_F(Check, AnIdentifierLongerThanAKeyNeverReadsBack) {
-  SuiteOnDisk long_ids{{"A1", "TOWER12B"}};
-  long_ids.WriteContext();
-  long_ids.WriteProfiles(ProfileBytes({"x"}, "A1") + ProfileBytes({"y"}, "TOWER12B"));
-  const CommandOutcome outcome = Run("--context " + ShellQuoted(long_ids.Context()));
+// The suite's list as the records see it: an identifier longer than a key, an empty entry.
+TEST_F(Check, RecordsThatTheListLeavesUnreachable) {
+  SuiteOnDisk listed{{"A1", "TOWER12B", ""}};
+  listed.WriteContext();
+  listed.WriteProfiles(ProfileBytes({"x"}, "A1") + ProfileBytes({"y"}, "TOWER12B") +
+                       ProfileBytes({"z"}, ""));
+  const CommandOutcome outcome = Run("--context " + ShellQuoted(listed.Context()));
   EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(outcome.out, long_ids.Data("UNITDS.DAT") +
+  const std::string profiles = listed.Data("UNITDS.DAT");
+  EXPECT_EQ(outcome.out, profiles +
                              " record 2 (Flat TOWER12B): not valid: the owner key \"TOWER12\" is "
                              "the identifier cut to 7 characters; an identifier longer than that "
-                             "never reads back; the screens show a blank profile\n");
+                             "never reads back; the screens show a blank profile\n" +
+                             profiles +
+                             " record 3: entry 3 of UnitNumbers is empty, so no Flat reads this "
+                             "record\n");
 }
 
 TEST_F(Check, BadUseAndUnreadableSuitesExitWithTwoAndOneLine) {

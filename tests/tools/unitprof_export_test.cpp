@@ -164,6 +164,21 @@ TEST_F(Export, AnEmptySuiteIsAHeaderOrAnEmptyArray) {
   EXPECT_FALSE(std::filesystem::exists(empty.Data("UNITDS.DAT")));
 }
 
+TEST_F(Export, LeavesOutAnEmptyEntryOfTheList) {
+  SuiteOnDisk gap{{"A1", "", "C3"}};
+  gap.WriteContext();
+  gap.WriteTenants("");  // a record past the end reads as blanks: nobody assigned
+  gap.WriteLeases("");
+  gap.WriteProfiles(ProfileBytes({"one"}, "A1") + ProfileBytes({"two"}, "") +
+                    ProfileBytes({"three"}, "C3"));
+  const CommandOutcome csv = Run("--context " + ShellQuoted(gap.Context()));
+  EXPECT_EQ(csv.status, 0) << csv.err;
+  const std::string rows = csv.out.substr(csv.out.find("\r\n") + 2);
+  EXPECT_EQ(rows,
+            CsvLine({"A1", "", "", "", "", "", "", "", "", "one", "", "", "", "", "", ""}) +
+                CsvLine({"C3", "", "", "", "", "", "", "", "", "three", "", "", "", "", "", ""}));
+}
+
 TEST_F(Export, LeavesADateThatIsNoCalendarDateEmptyAndSaysSo) {
   suite.WriteLeases("MB^MDG");  // 02-30-1992
   const CommandOutcome csv = Run(ContextOption());
