@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "frame/cp437.h"
@@ -51,6 +52,30 @@ std::string DataFile(const SuiteContext& context, const std::string& name) {
 
 std::string ShownPath(const std::string& path) {
   return Cp437ToUtf8(path);
+}
+
+std::string ShownArgument(const std::string& argument) {
+  std::string shown;
+  for (size_t i = 0; i < argument.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(argument[i]);
+    const auto next = i + 1 < argument.size() ? static_cast<unsigned char>(argument[i + 1]) : 0;
+    // C0 controls, DEL, and the C1 controls as UTF-8 (C2 80 to C2 9F).
+    const int control = byte < 0x20 || byte == 0x7F                    ? 1
+                        : byte == 0xC2 && next >= 0x80 && next <= 0x9F ? 2
+                                                                       : 0;
+    if (control == 0) {
+      shown += static_cast<char>(byte);
+      continue;
+    }
+    for (int k = 0; k < control; ++k) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X",
+                    static_cast<unsigned char>(argument[i + k]));
+      shown += escaped;
+    }
+    i += control - 1;
+  }
+  return shown;
 }
 
 std::string OpenFailure(const std::string& path, int error) {

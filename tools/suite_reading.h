@@ -27,6 +27,10 @@ std::string DataFile(const SuiteContext& context, const std::string& name);
 // `path` (code page 437) as the user knows it, for messages.
 std::string ShownPath(const std::string& path);
 
+// A command-line argument for a message: control bytes as \xNN, so that none can act on
+// the user's terminal.
+std::string ShownArgument(const std::string& argument);
+
 // "PATH: why" for a failed open of `path` with the run-time error number `error`.
 std::string OpenFailure(const std::string& path, int error);
 

@@ -237,8 +237,9 @@ int Run(int argc, char** argv) {
     } else if (argument.rfind("--context=", 0) == 0) {
       value = argument.substr(10);
     } else {
-      return BadUse(argument.rfind("-", 0) == 0 ? "unknown option '" + argument + "'"
-                                                : "unexpected argument '" + argument + "'");
+      return BadUse(argument.rfind("-", 0) == 0
+                        ? "unknown option '" + ShownArgument(argument) + "'"
+                        : "unexpected argument '" + ShownArgument(argument) + "'");
     }
     if (context_given) return BadUse("--context given twice");
     if (value.empty()) return BadUse("--context needs a file name");

@@ -87,7 +87,7 @@ int ParseArguments(int argc, char** argv, Options& options, bool& help) {
     std::string value;
     bool has_value = false;
     if (const auto equals = argument.find('=');
-        argument.rfind("--", 0) == 0 && equals != 0 && equals != std::string::npos) {
+        argument.rfind("--", 0) == 0 && equals != std::string::npos) {
       value = argument.substr(equals + 1);
       argument.resize(equals);
       has_value = true;
@@ -97,8 +97,9 @@ int ParseArguments(int argc, char** argv, Options& options, bool& help) {
                   : argument == "--context" ? &context_given
                                             : nullptr;
     if (given == nullptr) {
-      return BadUse(argument.rfind("-", 0) == 0 ? "unknown option '" + argument + "'"
-                                                : "unexpected argument '" + argument + "'");
+      return BadUse(argument.rfind("-", 0) == 0
+                        ? "unknown option '" + ShownArgument(argument) + "'"
+                        : "unexpected argument '" + ShownArgument(argument) + "'");
     }
     if (*given) return BadUse(argument + " given twice");
     *given = true;
@@ -112,7 +113,7 @@ int ParseArguments(int argc, char** argv, Options& options, bool& help) {
       } else if (value == "json") {
         options.format = Format::kJson;
       } else {
-        return BadUse("--format takes csv or json, not '" + value + "'");
+        return BadUse("--format takes csv or json, not '" + ShownArgument(value) + "'");
       }
     } else if (value.empty()) {
       return BadUse(argument + " needs a file name");
@@ -346,12 +347,13 @@ bool WriteWhole(const std::string& path, const std::string& bytes, std::string& 
   // The file layer names files in code page 437; a name that does not come back the same
   // (a character code page 437 lacks, a control character) is refused, not changed.
   if (!Utf8ToCp437(path, name, bad_offset)) {
-    error = path + ": the file layer cannot write this name (the character at byte " +
+    error = ShownArgument(path) +
+            ": the file layer cannot write this name (the character at byte " +
             std::to_string(bad_offset) + " has no code page 437 form)";
     return false;
   }
   if (Cp437ToUtf8(name) != path) {
-    error = path + ": the file layer cannot write a name with a control character";
+    error = ShownArgument(path) + ": the file layer cannot write a name with a control character";
     return false;
   }
   FileSystem files;
@@ -360,7 +362,8 @@ bool WriteWhole(const std::string& path, const std::string& bytes, std::string& 
   if (failed != 0) {
     struct stat info {};
     if (failed == kPathFileAccess && stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-      error = path + ": not a regular file; the export writes only a regular file (for a " +
+      error = ShownArgument(path) +
+              ": not a regular file; the export writes only a regular file (for a " +
               "device or a pipe, use standard output)";
     } else {
       error = OpenFailure(name, failed);
@@ -371,7 +374,8 @@ bool WriteWhole(const std::string& path, const std::string& bytes, std::string& 
   if (failed == 0) failed = files.Close(file);
   if (failed != 0) {
     FileSystem::ForceClose(file);
-    error = path + ": could not be written (error " + std::to_string(failed) + "); it is as it was";
+    error = ShownArgument(path) + ": could not be written (error " + std::to_string(failed) +
+            "); it is as it was";
     return false;
   }
   return true;
@@ -407,7 +411,7 @@ int Run(int argc, char** argv) {
       ShownPath(DataFile(context, kProfileFileName)), ShownPath(context.OccupantFile),
       ShownPath(context.TermFile)};
   if (IsOneOf(options.output, inputs)) {
-    return Refused(options.output +
+    return Refused(ShownArgument(options.output) +
                    ": is one of the suite's own files, which the export leaves "
                    "as they are");
   }
