@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/read_only_folder.h"
 #include "support/suite_commands.h"
 
 namespace unitprof {
@@ -187,6 +188,28 @@ TEST_F(Export, LeavesADateThatIsNoCalendarDateEmptyAndSaysSo) {
             "unitprof-export: Flat A1: the Lease start date (bytes 4D 42 5E) is no calendar "
             "date; left empty\n");
   EXPECT_NE(csv.out.find(",(555)014-3921,,1992-04-07,"), std::string::npos) << csv.out;
+}
+
+// Every file is opened for reading only: a suite on a read-only mount exports the same, and
+// unitprof-check reads it as well.
+TEST_F(Export, ReadsASuiteOnAReadOnlyMount) {
+  testing::ReadOnlyFolder folder;
+  if (!folder.ok()) GTEST_SKIP() << folder.why();
+  std::filesystem::copy(suite.dir.path(), folder.path(), std::filesystem::copy_options::recursive);
+  std::string context = testing::ReadFile(folder.File("SUITE.CTX"));
+  for (size_t at; (at = context.find(suite.dir.path().string())) != std::string::npos;) {
+    context.replace(at, suite.dir.path().string().size(), folder.path());
+  }
+  testing::WriteFile(folder.File("SUITE.CTX"), context);
+  ASSERT_TRUE(folder.MakeReadOnly()) << folder.why();
+  const std::string option = "--context " + ShellQuoted(folder.File("SUITE.CTX"));
+  const CommandOutcome csv = Run(option);
+  EXPECT_EQ(csv.status, 0) << csv.err;
+  EXPECT_EQ(csv.out, kExpectedCsv);
+  const CommandOutcome check =
+      testing::RunCommand(std::string(UNITPROF_CHECK) + " " + option, scratch);
+  EXPECT_EQ(check.err, "");
+  EXPECT_EQ(check.status, 1);  // B2's record is A1's, and field 3 of A1 holds an é
 }
 
 TEST_F(Export, OutputFileIsWrittenWholeOrNotAtAll) {
