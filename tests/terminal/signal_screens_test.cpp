@@ -1,6 +1,7 @@
 // SIGTERM, SIGHUP and SIGINT on every screen of the real program, in a terminal of the
-// test's own: the program dies of the signal, the terminal has the modes it had before the
-// start, and nothing the program started is left (its session is empty after it).
+// test's own, and the terminal closed: the program dies of the signal, the terminal has the
+// modes it had before the start and the user's screen back, and nothing the program started
+// is left (its session is empty after it).
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -212,8 +213,14 @@ void GoTo(Place place, PtyProgram& program, Screen& screen, StalledPrinter& prin
 class SignalsOnScreens : public ::testing::TestWithParam<PlaceCase> {};
 
 TEST_P(SignalsOnScreens, EndTheProgramWithTheTerminalAsItWasAndNothingLeft) {
-  for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
-    SCOPED_TRACE(std::string("signal ") + sigabbrev_np(signal));
+  struct Ending {
+    int signal;
+    bool hang_up;  // the terminal closed (the kernel's SIGHUP), else kill(2)
+  };
+  for (const auto [signal, hang_up] : {Ending{SIGTERM, false}, Ending{SIGHUP, false},
+                                       Ending{SIGINT, false}, Ending{SIGHUP, true}}) {
+    SCOPED_TRACE(hang_up ? std::string("the terminal closed")
+                         : std::string("signal ") + sigabbrev_np(signal));
     SuiteFolder suite;
     ASSERT_FALSE(suite.path().empty());
     WriteSuite(suite);
@@ -234,11 +241,24 @@ TEST_P(SignalsOnScreens, EndTheProgramWithTheTerminalAsItWasAndNothingLeft) {
     const std::vector<int> before = ProcessesOfSession(program.pid());
     ASSERT_NE(std::find(before.begin(), before.end(), program.pid()), before.end())
         << "the program is not in the session it leads";
-    kill(program.pid(), signal);
+    if (hang_up) {
+      program.CloseMaster();
+    } else {
+      kill(program.pid(), signal);
+    }
     int status = -1;
     ASSERT_TRUE(program.WaitForExit(status, 10));
     EXPECT_EQ(status, 128 + signal);
+    if (hang_up) {
+      // Nothing of the terminal is left to look at but what the program left running.
+      EXPECT_EQ(ProcessesOfSession(program.pid()), std::vector<int>{});
+      continue;
+    }
     EXPECT_EQ(program.Modes(), program.ModesAtStart());
+    // The user's screen is back: the alternate one was left after it was last entered.
+    const size_t entered = program.Output().rfind("\033[?1049h");
+    ASSERT_NE(entered, std::string::npos);
+    EXPECT_NE(program.Output().find("\033[?1049l", entered), std::string::npos);
     EXPECT_EQ(ProcessesOfSession(program.pid()), std::vector<int>{})
         << "the session had " << ::testing::PrintToString(before) << " before the signal";
   }
