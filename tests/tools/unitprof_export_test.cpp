@@ -194,7 +194,7 @@ TEST_F(Export, LeavesADateThatIsNoCalendarDateEmptyAndSaysSo) {
 // unitprof-check reads it as well.
 TEST_F(Export, ReadsASuiteOnAReadOnlyMount) {
   testing::ReadOnlyFolder folder;
-  if (!folder.ok()) GTEST_SKIP() << folder.why();
+  UNITPROF_NEEDS_MOUNTED(folder);
   std::filesystem::copy(suite.dir.path(), folder.path(), std::filesystem::copy_options::recursive);
   std::string context = testing::ReadFile(folder.File("SUITE.CTX"));
   for (size_t at; (at = context.find(suite.dir.path().string())) != std::string::npos;) {
