@@ -302,8 +302,9 @@ int PdfPrinter::RunFilter(int output) {
       return kDeviceTimeout;
     }
   }
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return 0;
   if (WIFEXITED(status) && WEXITSTATUS(status) == kFilterNoRoom) return kOutOfPaper;
+  // A filter that ended well without taking the whole run has not rendered it.
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && error == 0) return 0;
   return kDeviceFault;
 }
 
