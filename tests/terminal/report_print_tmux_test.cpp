@@ -192,6 +192,19 @@ void ExpectWholeReport(const std::string& pdf) {
   EXPECT_EQ(lines[8], "      Remarks -------------:Empty");
 }
 
+// pdf:|command pipes the run's PDF into the command, as a print queue takes it.
+TEST(ReportPrintInTmux, PrintsTheReportAsAPdfThroughACommand) {
+  SuiteFolder suite;
+  ASSERT_FALSE(suite.path().empty());
+  WriteSuite(suite);
+  const std::string queued = suite.File("QUEUED.PDF");
+  TmuxSession tmux({UNITPROF_BINARY}, SuiteOptions(suite, "pdf:|cat > '" + queued + "'"));
+  ASSERT_TRUE(tmux.ok());
+  PrintFieldsOneAndSeven(tmux);
+  if (::testing::Test::HasFatalFailure()) return;
+  ExpectWholeReport(queued);
+}
+
 // The PDF filter is found beside the program. When it is missing, fails or is killed, the
 // run ends at the printer prompt with nothing written; Enter once the fault is gone renders
 // the whole run.
