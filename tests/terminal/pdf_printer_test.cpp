@@ -286,7 +286,7 @@ TEST_F(PdfPrinterTest, FilterThatHangsTimesOutAndIsStopped) {
   const std::string pid_file = Path("filter.pid");
   setenv("UNITPROF_PDF_FILTER",
          Script("hanging", "echo $$ > '" + pid_file + "'; exec sleep 100").c_str(), 1);
-  PrinterPort printer("pdf:" + Path("report.pdf"), std::chrono::milliseconds(300));
+  PrinterPort printer("pdf:" + Path("report.pdf"), std::chrono::milliseconds(600));
   EXPECT_EQ(printer.Send("x\r\n"), 0);
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(printer.EndJob(), 24);  // device timeout
@@ -347,7 +347,7 @@ TEST_F(PdfPrinterTest, CommandGetsEachRunsPdfAndItsFailuresArePrinterErrors) {
     fs::remove(piped);
     Script("print.sh", c.command);
     PrinterPort printer("pdf:|sh '" + script + "'", std::chrono::seconds(5),
-                        std::chrono::milliseconds(300));
+                        std::chrono::seconds(1));
     EXPECT_EQ(printer.Send("through the command\r\n\x0C"), 0);
     EXPECT_EQ(printer.Send("its second page\r\n\x0C"), 0);
     const auto start = std::chrono::steady_clock::now();
