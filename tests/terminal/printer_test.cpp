@@ -118,6 +118,7 @@ TEST_F(PrinterPortTest, FailuresHaveTheirNumbers) {
 }
 
 // A file that takes part of an output and then fails is cut back: a retry sends it whole.
+// (The output is larger than the port holds, so that it is written at once.)
 TEST_F(PrinterPortTest, PartlyWrittenOutputIsTakenBack) {
   const std::string file = Path("limited.out");
   PrinterPort printer(file);
@@ -126,16 +127,17 @@ TEST_F(PrinterPortTest, PartlyWrittenOutputIsTakenBack) {
   rlimit previous{};
   getrlimit(RLIMIT_FSIZE, &previous);
   rlimit limit = previous;
-  limit.rlim_cur = 10;
+  limit.rlim_cur = 100000;
   setrlimit(RLIMIT_FSIZE, &limit);
-  const int error = printer.Send("67890abcdef");
+  const std::string output = LongOutput();
+  const int error = printer.Send(output);
   setrlimit(RLIMIT_FSIZE, &previous);
   std::signal(SIGXFSZ, SIG_DFL);
   EXPECT_EQ(error, 27);
   EXPECT_EQ(ReadAll(file), "12345");
-  EXPECT_EQ(printer.Send("67890abcdef"), 0);
+  EXPECT_EQ(printer.Send(output), 0);
   printer.EndJob();
-  EXPECT_EQ(ReadAll(file), "1234567890abcdef");
+  EXPECT_EQ(ReadAll(file), "12345" + output);
 }
 
 TEST_F(PrinterPortTest, CommandRunsOncePerPrintRun) {
