@@ -36,6 +36,30 @@ std::string ReadAll(const std::filesystem::path& path) {
   return text.str();
 }
 
+// Long enough that a wait that runs to its end fails the test instead.
+constexpr milliseconds kForever = std::chrono::hours(1);
+
+// The process id in `path`, or 0.
+pid_t ProcessIn(const std::string& path) {
+  std::ifstream in(path);
+  pid_t pid = 0;
+  return in >> pid ? pid : 0;
+}
+
+// Whether `pid` has ended (a zombie waiting for its reaper counts as ended), polled against
+// a deadline.
+bool WaitUntilGone(pid_t pid) {
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  for (;;) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    const bool running = std::getline(stat, line) && line.find(") Z") == std::string::npos;
+    if (!running) return true;
+    if (Clock::now() > deadline) return false;
+    std::this_thread::sleep_for(milliseconds(10));
+  }
+}
+
 // A fresh folder, and SIGPIPE ignored as the terminal backend has it.
 class PrinterPortTest : public ::testing::Test {
  protected:
@@ -52,6 +76,15 @@ class PrinterPortTest : public ::testing::Test {
     while (ReadAll(path) != bytes) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+  }
+  // Polls until `path` holds a process id a command wrote.
+  bool WaitForProcessFile(const std::string& path) {
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (ProcessIn(path) <= 0) {
+      if (Clock::now() > deadline) return false;
+      std::this_thread::sleep_for(milliseconds(10));
     }
     return true;
   }
@@ -176,16 +209,20 @@ TEST_F(PrinterPortTest, CommandThatHasExitedIsDeviceFaultAndStartsAgain) {
 }
 
 // A command that stops reading is a device timeout after the wait, not a program that hangs;
-// Esc lets it go at once.
+// Esc lets it go at once: it is stopped, not waited for (it would take forever).
 TEST_F(PrinterPortTest, CommandThatDoesNotReadTimesOut) {
+  const std::string pid_file = Path("pid");
   const auto start = Clock::now();
   {
-    PrinterPort printer("|sleep 5", milliseconds(200));
+    PrinterPort printer("|echo $$ > " + pid_file + "; exec sleep 3600", milliseconds(200),
+                        kForever);
     EXPECT_EQ(printer.Send(LongOutput()), 24);
     EXPECT_EQ(printer.Send(LongOutput()), 24);  // Enter: the printer is still not taking it
     printer.Abandon();
   }
-  EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+  EXPECT_LT(Clock::now() - start, kForever / 2);
+  ASSERT_TRUE(WaitForProcessFile(pid_file));
+  EXPECT_TRUE(WaitUntilGone(ProcessIn(pid_file)));
 }
 
 // A device (here a FIFO) that takes no bytes times out; each retry sends only the rest. One
@@ -233,28 +270,61 @@ TEST_F(PrinterPortTest, RetryAfterTimeoutSendsTheRestOnce) {
   EXPECT_EQ(ReadAll(out), bytes + "end\r\n");
 }
 
+// Outputs held by the port, then one that fills the pipe part-way through itself: the retry
+// adds only the rest of it, and the held ones go out once.
+TEST_F(PrinterPortTest, HeldOutputsAndAPartlyTakenOutputGoOutOnce) {
+  const std::string out = Path("slow.out");
+  const std::string go = Path("go");
+  PrinterPort printer("|while [ ! -e " + go + " ]; do sleep 0.02; done; cat > " + out,
+                      milliseconds(100));
+  std::string sent;
+  for (int line = 1; line <= 100; ++line) {
+    const std::string bytes = "held line " + std::to_string(line) + "\r\n";
+    ASSERT_EQ(printer.Send(bytes), 0);
+    sent += bytes;
+  }
+  const std::string bytes = LongOutput();
+  int error = printer.Send(bytes);
+  EXPECT_EQ(error, 24);
+  std::ofstream(go) << "";
+  for (int retry = 0; error != 0 && retry < 100; ++retry) {
+    error = printer.Send(bytes);
+    EXPECT_TRUE(error == 0 || error == 24) << error;
+  }
+  EXPECT_EQ(error, 0);
+  sent += bytes;
+  EXPECT_EQ(printer.EndJob(), 0);
+  EXPECT_TRUE(ReadAll(out) == sent);
+}
+
 // A command that fails at the end of the run is a device fault; one still running is stopped
 // with what it started.
 TEST_F(PrinterPortTest, CommandThatFailsAtTheEndIsDeviceFault) {
   const std::string late = Path("late");
+  const std::string started = Path("started");
   struct Case {
     std::string command;
     milliseconds finish;
   };
+  // The last one starts a process of its own (which notes its pid) that would write `late`
+  // after a while: it is stopped with the command.
   const Case cases[] = {
-      {"cat >/dev/null; exit 3", kPrinterCommandFinish},
-      {"cat >/dev/null; kill -9 $$", kPrinterCommandFinish},
-      {"cat >/dev/null; (sleep 0.3; echo late > " + late + "); true", milliseconds(100)},
+      {"cat >/dev/null; exit 3", kForever},
+      {"cat >/dev/null; kill -9 $$", kForever},
+      {"cat >/dev/null; sh -c 'echo $$ > " + started + "; sleep 3600; echo late > " + late +
+           "' & while [ ! -s " + started + " ]; do sleep 0.01; done; wait",
+       milliseconds(500)},
   };
   for (const Case& c : cases) {
     PrinterPort printer("|" + c.command, kPrinterDeviceWait, c.finish);
     EXPECT_EQ(printer.Send("line\r\n"), 0) << c.command;
     const auto start = Clock::now();
     EXPECT_EQ(printer.EndJob(), 25) << c.command;
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2)) << c.command;
+    EXPECT_LT(Clock::now() - start, kForever / 2) << c.command;  // not waited for to the end
     printer.Abandon();
   }
-  std::this_thread::sleep_for(milliseconds(500));
+  ASSERT_TRUE(WaitForProcessFile(started));
+  EXPECT_TRUE(WaitUntilGone(ProcessIn(started)));
   EXPECT_FALSE(std::filesystem::exists(late));
 }
 
