@@ -138,7 +138,10 @@ class PaintingBackend : public HeadlessBackend {
 class PortBackend : public HeadlessBackend {
  public:
   explicit PortBackend(const std::string& path) : port_(path) {}
-  int PrinterSend(std::string_view bytes) override { return port_.Send(bytes); }
+  int PrinterSend(std::string_view bytes) override {
+    const int result = port_.Send(bytes);
+    return result == kPrinterPortWouldWait ? kPrinterWouldWait : result;
+  }
   int PrinterEndJob() override { return port_.EndJob(); }
   void PrinterAbandonJob() override { port_.Abandon(); }
 
@@ -181,7 +184,10 @@ class TerminalLikeBackend : public HeadlessBackend {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch())
         .count();
   }
-  int PrinterSend(std::string_view bytes) override { return port_.Send(bytes); }
+  int PrinterSend(std::string_view bytes) override {
+    const int result = port_.Send(bytes);
+    return result == kPrinterPortWouldWait ? kPrinterWouldWait : result;
+  }
   int PrinterEndJob() override { return port_.EndJob(); }
   void PrinterAbandonJob() override { port_.Abandon(); }
 

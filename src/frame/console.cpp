@@ -159,7 +159,16 @@ void Console::AdvancePrinterPosition(std::string_view bytes) {
 
 void Console::PrinterWrite(std::string_view bytes) {
   printer_job_open_ = true;
-  if (Attempt([&] { return platform_.PrinterSend(bytes); })) AdvancePrinterPosition(bytes);
+  const bool sent = Attempt([&] {
+    int result = platform_.PrinterSend(bytes);
+    if (result == kPrinterWouldWait) {
+      // The printer is slow: while it is waited for, the screen shows the echo so far.
+      Present();
+      result = platform_.PrinterSend(bytes);
+    }
+    return result;
+  });
+  if (sent) AdvancePrinterPosition(bytes);
 }
 
 void Console::PrinterLineEnd() {

@@ -13,6 +13,9 @@ namespace unitprof {
 // What PrinterEndJob gives back when the user pressed Esc while the end of the run was
 // waited for: the run is given up as at the printer prompt.
 inline constexpr int kPrinterJobGivenUp = -1;
+// What PrinterSend gives back when the printer takes no more bytes just now: nothing has
+// failed; the screen is shown, and the same output sent again waits for the printer.
+inline constexpr int kPrinterWouldWait = -2;
 
 class Platform {
  public:
@@ -42,7 +45,8 @@ class Platform {
   // Sends bytes to the printer; 0 or a run-time error number. The printer may hold bytes and
   // write them later: the output whose write fails gets the error. Nothing is half sent from
   // the program's point of view: a failed output is sent again whole on a retry, and the
-  // printer adds of it only what it did not take the first time.
+  // printer adds of it only what it did not take the first time. kPrinterWouldWait at most
+  // once for an output, before the printer is waited for.
   virtual int PrinterSend(std::string_view bytes) = 0;
   // The print run is over: what is held is written, a piped printer command is ended, a
   // file is flushed, a PDF is drawn and put in place. 0 or a run-time error number; after a

@@ -53,7 +53,10 @@ std::vector<ReportUnit> Units() {
 class PortBackend : public testing::ReportBackend {
  public:
   explicit PortBackend(const std::string& destination) : port(destination, milliseconds(100)) {}
-  int PrinterSend(std::string_view bytes) override { return port.Send(bytes); }
+  int PrinterSend(std::string_view bytes) override {
+    const int result = port.Send(bytes);
+    return result == kPrinterPortWouldWait ? kPrinterWouldWait : result;
+  }
   int PrinterEndJob() override { return port.EndJob(); }
   void PrinterAbandonJob() override { port.Abandon(); }
   std::string ReadKey(int timeout_ms) override {

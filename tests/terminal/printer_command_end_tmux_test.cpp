@@ -1,6 +1,7 @@
 // A printer command still running at the end of a print run, while the program waits for it:
 // a hang-up, SIGHUP or SIGTERM ends the program and the command with it; Esc gives the wait
-// up at once and goes back to the menu.
+// up at once and goes back to the menu. And the spacebar still suspends a run that waits on
+// its printer command.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -146,6 +147,63 @@ TEST(PrinterCommandEnd, EscAtTheWaitGivesTheRunUpAtOnce) {
   EXPECT_TRUE(WaitFor([&] { return Gone(command); }, 5)) << "the printer command lives on";
   EXPECT_EQ(tmux.Screen().find("Please check the Printer"), std::string::npos) << tmux.Screen();
   if (!Gone(command)) kill(command, SIGKILL);
+}
+
+// The spacebar while the run waits on a printer that is slow to start: the question comes
+// once the printer takes the bytes, "y" goes on, and the printer gets the whole run.
+TEST(PrinterCommandEnd, SpacebarSuspendsARunThatWaitsOnThePrinter) {
+  SuiteFolder suite;
+  ASSERT_FALSE(suite.path().empty());
+  std::vector<std::string> units;
+  std::string records;
+  // More than the pipe and the port together hold, so that the run waits on the printer.
+  for (int n = 1; n <= 900; ++n) {
+    units.push_back("F" + std::to_string(n));
+    ProfileRecord record = BlankProfile(units.back());
+    for (int i = 1; i <= 7; ++i) record.Field(i) = "Field " + std::to_string(i);
+    records += EncodeProfile(record);
+  }
+  std::filesystem::create_directory(suite.File("DATA"));
+  suite.Write("SUITE.CTX", testing::SmallSuiteContext(units));
+  suite.Write("DATA/UPROF.DAT",
+              "Owner\r\nPets\r\nParking\r\nKeys\r\nAlarm\r\nNotes\r\nRemarks\r\n");
+  suite.Write("DATA/UNITDS.DAT", records);
+  suite.Write("TENANTS.DAT", std::string(125 * units.size(), ' '));
+  suite.Write("LEASES.DAT", "");
+  TmuxOptions options = Options(suite);
+  const std::string go = suite.File("GO");
+  options.env.back().second =
+      "|while [ ! -e " + go + " ]; do sleep 0.02; done; cat > " + suite.File("PRINTED");
+  TmuxSession tmux({UNITPROF_BINARY}, options);
+  ASSERT_TRUE(tmux.ok());
+  ASSERT_TRUE(tmux.WaitForText("Return to the Main Menu")) << tmux.Screen();
+  tmux.SendKeys({"2"});
+  ASSERT_TRUE(tmux.WaitForText("Owner ----------------- ▌N▐")) << tmux.Screen();
+  // Fields 1 and 7 (the wide one): Up twice from field 2 wraps to field 7.
+  for (const auto& [key, screen] :
+       std::vector<std::pair<std::string, std::string>>{{"y", "Pets ------------------ ▌N▐"},
+                                                        {"Up", "Owner ----------------- ▌Y▐"},
+                                                        {"Up", "Remarks --------------- ▌N▐"},
+                                                        {"y", "Remarks ---------------  YES"}}) {
+    tmux.SendKeys({key});
+    ASSERT_TRUE(tmux.WaitForText(screen)) << key << "\n" << tmux.Screen();
+  }
+  tmux.SendKeys({"F10"});
+  ASSERT_TRUE(tmux.WaitForText("Prepare the printer")) << tmux.Screen();
+  tmux.SendKeys({"x"});
+  ASSERT_TRUE(tmux.WaitForText("Press the spacebar to suspend printing.")) << tmux.Screen();
+  tmux.SendKeys({"Space"});
+  suite.Write("GO", "");
+  ASSERT_TRUE(tmux.WaitForText("Do you want to continue printing? Y/N")) << tmux.Screen();
+  tmux.SendKeys({"y"});
+  ASSERT_TRUE(tmux.WaitForText("Return to the Main Menu")) << tmux.Screen();
+  // The whole run: every unit's header and field line, and the closing form feed.
+  const std::string printed = suite.Read("PRINTED");
+  EXPECT_NE(printed.find("Flat:F900, Not in use."), std::string::npos);
+  EXPECT_EQ(printed.back(), '\x0C');
+  size_t headers = 0;
+  for (size_t at = 0; (at = printed.find("Flat:F", at)) != std::string::npos; ++at) ++headers;
+  EXPECT_EQ(headers, units.size());
 }
 
 }  // namespace

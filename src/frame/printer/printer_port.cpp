@@ -188,6 +188,7 @@ int PrinterPort::Flush(size_t own_from, size_t& taken, milliseconds wait) {
 
 void PrinterPort::ForgetTaken() {
   has_taken_ = false;
+  would_wait_told_ = false;
   taken_output_.clear();
   taken_ = 0;
 }
@@ -196,7 +197,10 @@ int PrinterPort::Send(std::string_view bytes) {
   if (pdf_) return pdf_->Send(bytes);
   // Enter at the printer prompt sends the same bytes: what the printer took of them is not
   // printed twice. Anything else that comes instead leaves the rest unsent.
-  size_t skip = has_taken_ && bytes == taken_output_ ? taken_ : 0;
+  const bool again = has_taken_ && bytes == taken_output_;
+  size_t skip = again ? taken_ : 0;
+  // The first try at a device or command does not wait: the caller hears that it would.
+  const bool may_wait = regular_ || (again && would_wait_told_);
   ForgetTaken();
   if (end_failed_) {  // a new run, the last one given up
     end_failed_ = false;
@@ -224,7 +228,7 @@ int PrinterPort::Send(std::string_view bytes) {
     return kDeviceFault;
   }
   size_t taken = 0;
-  const int error = Flush(own_from, taken, device_wait_);
+  const int error = Flush(own_from, taken, may_wait ? device_wait_ : milliseconds(0));
   if (error == 0) {
     if (IsCommand()) run_.append(bytes);
     return 0;
@@ -233,6 +237,10 @@ int PrinterPort::Send(std::string_view bytes) {
     has_taken_ = true;
     taken_output_.assign(bytes);
     taken_ = skip + taken;
+  }
+  if (error == kDeviceTimeout && !may_wait) {
+    would_wait_told_ = true;
+    return kPrinterPortWouldWait;
   }
   // A command that stops reading may yet go on; one that failed otherwise is ended, and
   // starts again with the run so far.

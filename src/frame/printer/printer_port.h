@@ -24,6 +24,10 @@ inline constexpr std::chrono::milliseconds kPrinterCommandFinish = std::chrono::
 
 // What EndJob gives back when the user gave the wait for the command up.
 inline constexpr int kPrinterEndGivenUp = -1;
+// What Send gives back when a device or command takes no more bytes just now: nothing has
+// failed; the same output sent again waits for the printer (and adds only what it did not
+// take), so that the caller can show its screen before the wait.
+inline constexpr int kPrinterPortWouldWait = -2;
 
 // SUITE_PRINTER, or the default.
 std::string PrinterFromEnvironment();
@@ -62,7 +66,8 @@ class PrinterPort {
   PrinterPort(const PrinterPort&) = delete;
   PrinterPort& operator=(const PrinterPort&) = delete;
 
-  // Takes all of `bytes`, or fails. After a failure part-way through a file, the file is
+  // Takes all of `bytes`, or fails, or gives kPrinterPortWouldWait (once for an output).
+  // After a failure part-way through a file, the file is
   // cut back to where the failed write began, so that a retry writes those bytes again; a
   // device or command cannot take bytes back, so what it took is remembered, and a retry
   // with the same bytes adds only the rest. A command that has exited or failed is ended;
@@ -113,6 +118,7 @@ class PrinterPort {
   bool end_failed_ = false;  // the command failed at the end of the run
   // The output that last failed on a device or command, and how much of it the printer took.
   bool has_taken_ = false;
+  bool would_wait_told_ = false;  // ... and it was kPrinterPortWouldWait
   std::string taken_output_;
   size_t taken_ = 0;
   std::unique_ptr<PdfPrinter> pdf_;  // for "pdf:PATH"

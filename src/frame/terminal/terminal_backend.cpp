@@ -410,7 +410,8 @@ void TerminalBackend::Pause(int seconds) {
 }
 
 int TerminalBackend::PrinterSend(std::string_view bytes) {
-  return state_->printer->Send(bytes);
+  const int result = state_->printer->Send(bytes);
+  return result == kPrinterPortWouldWait ? kPrinterWouldWait : result;
 }
 
 int TerminalBackend::PrinterEndJob() {
