@@ -319,6 +319,24 @@ TEST_F(PrinterPortTest, FirstTryAtAFullPipeSaysItWouldWait) {
   EXPECT_TRUE(ReadAll(out) == "first\r\n" + bytes);
 }
 
+// What the port holds goes to a device or command when the program is about to wait for a
+// key, without waiting itself: the printer is not left behind the screen.
+TEST_F(PrinterPortTest, HeldBytesArePushedBeforeAKeyWait) {
+  const std::string out = Path("out");
+  PrinterPort printer("|cat > " + out);
+  std::string sent;
+  for (int line = 1; line <= 20; ++line) {
+    const std::string bytes = "line " + std::to_string(line) + "\r\n";
+    ASSERT_EQ(Send(printer, bytes), 0);
+    sent += bytes;
+  }
+  printer.Push();
+  EXPECT_TRUE(WaitForFile(out, sent));  // the run is not over: the command reads as it goes
+  EXPECT_EQ(Send(printer, "end\r\n"), 0);
+  EXPECT_EQ(printer.EndJob(), 0);
+  EXPECT_EQ(ReadAll(out), sent + "end\r\n");
+}
+
 // A command that fails at the end of the run is a device fault; one still running is stopped
 // with what it started.
 TEST_F(PrinterPortTest, CommandThatFailsAtTheEndIsDeviceFault) {

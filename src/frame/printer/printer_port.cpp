@@ -248,6 +248,14 @@ int PrinterPort::Send(std::string_view bytes) {
   return error;
 }
 
+void PrinterPort::Push() {
+  if (pdf_ || regular_ || fd_ < 0 || held_.empty()) return;
+  size_t done = 0;
+  if (Write(held_, done, milliseconds(0)) != 0) write_now_ = true;
+  held_.erase(0, done);
+  last_write_ = std::chrono::steady_clock::now();
+}
+
 int PrinterPort::EndCommand(milliseconds wait, const std::function<bool()>& give_up) {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;

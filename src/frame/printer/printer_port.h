@@ -73,6 +73,10 @@ class PrinterPort {
   // with the same bytes adds only the rest. A command that has exited or failed is ended;
   // the next output starts it again with the run so far.
   int Send(std::string_view bytes);
+  // Writes what is held to a device or command as far as it takes it now, without waiting:
+  // before the program waits for a key (the spacebar's question), so that the printer is not
+  // left behind the screen. A failure is left for the next output to meet.
+  void Push();
   // Ends the print run: what is held is written (a failure is the run's, as for an output:
   // the next EndJob writes what is still held), the file is closed; the command's input is
   // closed and the command waited for; the PDF is written. 0, or the error number of a

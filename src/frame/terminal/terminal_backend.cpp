@@ -333,6 +333,7 @@ void TerminalBackend::Present(const ScreenBuffer& screen) {
 
 std::string TerminalBackend::ReadKey(int timeout_ms) {
   State& s = *state_;
+  if (timeout_ms != 0) s.printer->Push();  // a wait: the printer gets what it can take
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
   for (;;) {
     HandleEvents();
