@@ -69,8 +69,8 @@ class Console {
 
   // Printer. Each call is one output: on a retry it is sent again whole (the printer adds
   // only what it did not take of it). The print position counts printable bytes only;
-  // control bytes, and the letter after an ESC, take no column; a line end (its CR) returns
-  // it to 1 whatever came before it, an ESC too.
+  // control bytes, and the letter after an ESC, take no column; a line end returns it to 1,
+  // even straight after an ESC (whose letter a CR never is).
   void PrinterWrite(std::string_view bytes);
   void PrinterLineEnd();
   void PrinterTabTo(int column);
