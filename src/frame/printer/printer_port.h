@@ -66,12 +66,12 @@ class PrinterPort {
   PrinterPort(const PrinterPort&) = delete;
   PrinterPort& operator=(const PrinterPort&) = delete;
 
-  // Takes all of `bytes`, or fails, or gives kPrinterPortWouldWait (once for an output).
-  // After a failure part-way through a file, the file is
-  // cut back to where the failed write began, so that a retry writes those bytes again; a
-  // device or command cannot take bytes back, so what it took is remembered, and a retry
-  // with the same bytes adds only the rest. A command that has exited or failed is ended;
-  // the next output starts it again with the run so far.
+  // Takes all of `bytes`, or fails, or gives kPrinterPortWouldWait (once for an output: the
+  // same bytes again then wait). After a failure part-way through a file, the file is cut
+  // back to where the failed write began, so that a retry writes those bytes again; a device
+  // or command cannot take bytes back, so what it took is remembered, and a retry with the
+  // same bytes adds only the rest. A command that has exited or failed is ended; the next
+  // output starts it again with the run so far.
   int Send(std::string_view bytes);
   // Writes what is held to a device or command as far as it takes it now, without waiting:
   // before the program waits for a key (the spacebar's question), so that the printer is not
