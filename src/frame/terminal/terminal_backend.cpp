@@ -333,7 +333,7 @@ void TerminalBackend::Present(const ScreenBuffer& screen) {
 
 std::string TerminalBackend::ReadKey(int timeout_ms) {
   State& s = *state_;
-  if (timeout_ms != 0) s.printer->Push();  // a wait: the printer gets what it can take
+  if (timeout_ms != 0 && s.printer) s.printer->Push();  // a wait: the printer takes what it can
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
   for (;;) {
     HandleEvents();
