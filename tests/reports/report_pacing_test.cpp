@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/keys.h"
 #include "frame/screen_buffer.h"
 #include "reports/report_run.h"
 
@@ -46,6 +47,20 @@ struct PacedRun {
     run.backend.key = " ";
     std::vector<std::string> keys = KeysToPrint({1, 2, 3, 4, 5, 6, 7});
     if (space_at > 0) keys.push_back("y");
+    run.backend.Script(keys);
+    run.Run();
+  }
+  // The same run, the printer failing with `error` once after output `fail_at`; Enter at the
+  // printer prompt.
+  struct Faulted {};
+  PacedRun(int step_ms, int fail_at, int error, Faulted) {
+    run.WriteSuite(ManyUnits());
+    run.backend.keep_presents = true;
+    run.backend.SetClockStep(step_ms);
+    run.backend.act_after = fail_at;
+    run.backend.fail_error = error;
+    std::vector<std::string> keys = KeysToPrint({1, 2, 3, 4, 5, 6, 7});
+    keys.push_back(std::string(1, kEnter));
     run.backend.Script(keys);
     run.Run();
   }
@@ -126,6 +141,27 @@ TEST(ReportPacing, SuspendQuestionShowsTheLineByLineEcho) {
     ASSERT_NE(question(line_by_line), nullptr);
     ASSERT_NE(question(paced), nullptr);
     ExpectSameScreen(*question(paced), *question(line_by_line), "the question");
+    EXPECT_EQ(paced.run.backend.Printed(), line_by_line.run.backend.Printed());
+  }
+}
+
+// A printer fault: the prompt shows the echo as the line-by-line echo has it, and Enter
+// goes on as without the fault.
+TEST(ReportPacing, PrinterPromptShowsTheLineByLineEcho) {
+  const std::string prompt = "Please check the Printer, press Enter for retry, Esc for the Menu.";
+  for (const int fail_at : {30, 111}) {
+    SCOPED_TRACE(fail_at);
+    const PacedRun line_by_line(kEveryLine, fail_at, 27, PacedRun::Faulted{});
+    const PacedRun paced(kPaced, fail_at, 27, PacedRun::Faulted{});
+    const auto at_prompt = [&prompt](const PacedRun& run) -> const ScreenBuffer* {
+      for (const ScreenBuffer& screen : run.run.backend.waits) {
+        if (TextAt(screen, 24, 8, static_cast<int>(prompt.size())) == prompt) return &screen;
+      }
+      return nullptr;
+    };
+    ASSERT_NE(at_prompt(line_by_line), nullptr);
+    ASSERT_NE(at_prompt(paced), nullptr);
+    ExpectSameScreen(*at_prompt(paced), *at_prompt(line_by_line), "the printer prompt");
     EXPECT_EQ(paced.run.backend.Printed(), line_by_line.run.backend.Printed());
   }
 }
