@@ -34,3 +34,41 @@ void WriteProfile(Program& program, int n, const ProfileRecord& record) {
 }
 
 }  // namespace unitprof
+
+namespace unitprof {
+
+void RefreshProfileFile(Program& program) {
+  if (!program.console.IsReplaced(kProfileChannel)) return;
+  CloseProfileFile(program);
+  OpenProfileFile(program);
+}
+
+ProfileMerge SaveProfile(Program& program, int n, ProfileRecord& loaded, ProfileRecord& edited) {
+  RefreshProfileFile(program);
+  const std::string& identifier = program.context.UnitNumbers[n];
+  ProfileMerge merge;
+  ProfileRecord now;
+  const bool written = program.console.UpdateRecord(
+      kProfileChannel, n, [&](const std::string& stored, std::string& record) {
+        // As the screen loads it: a record absent or of another unit is a blank profile.
+        now = BlankProfile(identifier);
+        if (stored.size() == static_cast<size_t>(kProfileRecordLength)) {
+          ProfileRecord read = DecodeProfile(stored);
+          if (IsValidProfile(read, identifier)) now = read;
+        }
+        merge = MergeProfile(loaded, edited, now);
+        if (!merge.conflicts.empty()) return false;
+        record = EncodeProfile(merge.merged);
+        return true;
+      });
+  if (written) {
+    CloseProfileFile(program);
+    OpenProfileFile(program);
+  } else if (!merge.conflicts.empty()) {
+    loaded = now;
+    edited = merge.merged;
+  }
+  return merge;
+}
+
+}  // namespace unitprof
