@@ -1,0 +1,159 @@
+// Copies of the program killed at random moments while they save: the captions file is the
+// old one or the new one whole, the record file holds every record old or new whole and no
+// other record changed, and after the next save nothing is left beside them.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <random>
+#include <set>
+#include <string>
+
+#include "frame/console.h"
+#include "frame/headless_backend.h"
+#include "profiles/field_labels.h"
+#include "profiles/profile_record.h"
+#include "profiles/save_loop_run.h"
+#include "support/test_program.h"
+
+namespace unitprof {
+namespace {
+
+using testing::NamesIn;
+using testing::ReadFile;
+using testing::SaveLoop;
+using testing::TempDir;
+using testing::WriteFile;
+
+constexpr int kKills = 200;
+// A save takes about a millisecond or more (two syncs): the kills land all over it.
+constexpr int kLongestDelayUs = 3000;
+
+std::string CaptionsFile(char set) {
+  std::string file;
+  for (int c = 1; c <= 7; ++c) file += std::string("Caption ") + set + std::to_string(c) + "\r\n";
+  return file;
+}
+
+// Records 1 to `count` of units U1.., fields "<tag> 1".."<tag> 7".
+std::string TaggedRecords(int count, const std::string& tag) {
+  std::string bytes;
+  for (int n = 1; n <= count; ++n) {
+    ProfileRecord record = BlankProfile("U" + std::to_string(n));
+    for (int f = 1; f <= 7; ++f) record.Field(f) = tag + " " + std::to_string(f);
+    bytes += EncodeProfile(record);
+  }
+  return bytes;
+}
+
+// True when `bytes` is unit `unit`'s record as one save of save_loop writes it: all seven
+// fields "g <i>" for one i.
+bool IsOneSave(const std::string& bytes, int unit) {
+  const ProfileRecord record = DecodeProfile(bytes);
+  if (!IsValidProfile(record, "U" + std::to_string(unit))) return false;
+  const std::string first = record.Field(1).substr(0, 30);
+  if (first.rfind("g ", 0) != 0) return false;
+  for (int f = 2; f <= 7; ++f) {
+    if (record.Field(f).substr(0, 30) != first) return false;
+  }
+  return true;
+}
+
+class SaveKills : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const unsigned seed = std::random_device{}();
+    random.seed(seed);
+    RecordProperty("seed", std::to_string(seed));
+    std::printf("seed %u\n", seed);
+  }
+  // Starts save_loop with `args`, kills it at a random moment of its saving.
+  void StartAndKill(const std::vector<std::string>& args) {
+    SaveLoop saver(args);
+    ASSERT_TRUE(saver.WaitReady()) << saver.output();
+    usleep(std::uniform_int_distribution<int>(0, kLongestDelayUs)(random));
+    ASSERT_TRUE(saver.Kill()) << "it ended before the kill: " << saver.output();
+  }
+
+  TempDir data;
+  std::mt19937 random;
+};
+
+TEST_F(SaveKills, ACaptionsSaveLeavesTheOldOrTheNewFileWholeAndTheNextSaveLeavesNothing) {
+  const std::string records = TaggedRecords(3, "kept");
+  WriteFile(data.File("UPROF.DAT"), CaptionsFile('A'));
+  WriteFile(data.File("UNITDS.DAT"), records);
+  const std::set<std::string> program_files = {"UPROF.DAT", "UNITDS.DAT"};
+  int changed = 0, left_until_next_save = 0;
+  std::string before = CaptionsFile('A');
+  for (int kill = 1; kill <= kKills; ++kill) {
+    SCOPED_TRACE("kill " + std::to_string(kill));
+    StartAndKill({"captions", data.path().string(), "0"});
+    const std::string captions = ReadFile(data.File("UPROF.DAT"));
+    ASSERT_TRUE(captions == CaptionsFile('A') || captions == CaptionsFile('B')) << captions;
+    if (captions != before) ++changed;
+    before = captions;
+    ASSERT_EQ(ReadFile(data.File("UNITDS.DAT")), records);
+    if (NamesIn(data.path().string()) != program_files) ++left_until_next_save;
+
+    // The next save, by another copy: what the killed one left is removed.
+    HeadlessBackend backend;
+    Console console(backend);
+    SuiteContext context;
+    context.DataPath = data.path().string() + "/";
+    Program program(console, context);
+    for (int c = 1; c <= 7; ++c) program.FieldLabels[c] = "Caption A" + std::to_string(c);
+    SaveFieldLabels(program);
+    ASSERT_EQ(NamesIn(data.path().string()), program_files);
+    before = CaptionsFile('A');
+  }
+  std::printf(
+      "%d kills survived; the captions changed before %d of them; %d left a new file "
+      "that the next save removed\n",
+      kKills, changed, left_until_next_save);
+  EXPECT_GT(changed, 0) << "no kill came after a save went through";
+}
+
+TEST_F(SaveKills, ARecordSaveLeavesEveryRecordOldOrNewWholeAndNothingBeside) {
+  struct Case {
+    const char* what;
+    int records;  // in the file before
+    int unit;     // the unit saved again and again
+    int kills;
+  };
+  const std::vector<Case> cases = {
+      {"record 3 of 6 overwritten", 6, 3, kKills},
+      {"a file of 6 records made 9 long", 6, 9, kKills / 2},
+  };
+  for (const Case& c : cases) {
+    const std::string initial = TaggedRecords(c.records, "old");
+    WriteFile(data.File("UNITDS.DAT"), initial);
+    int saved_before = 0;
+    for (int kill = 1; kill <= c.kills; ++kill) {
+      SCOPED_TRACE(std::string(c.what) + ", kill " + std::to_string(kill));
+      StartAndKill({"record", data.path().string(), std::to_string(c.unit), "0", "0", "g"});
+      const std::string bytes = ReadFile(data.File("UNITDS.DAT"));
+      const size_t offset = static_cast<size_t>(c.unit - 1) * 261;
+      if (bytes == initial) continue;
+      ++saved_before;
+      ASSERT_EQ(bytes.size(), std::max(initial.size(), offset + 261));
+      for (int n = 1; n * 261 <= static_cast<int>(bytes.size()); ++n) {
+        const std::string record = bytes.substr((n - 1) * 261, 261);
+        if (n == c.unit) {
+          ASSERT_TRUE(IsOneSave(record, n)) << record;
+        } else if (n <= c.records) {
+          ASSERT_EQ(record, initial.substr((n - 1) * 261, 261)) << "record " << n;
+        } else {
+          ASSERT_EQ(record, std::string(261, '\0')) << "record " << n;
+        }
+      }
+      ASSERT_EQ(NamesIn(data.path().string()), std::set<std::string>{"UNITDS.DAT"});
+      WriteFile(data.File("UNITDS.DAT"), initial);
+    }
+    std::printf("%s: %d kills survived, %d after a save went through\n", c.what, c.kills,
+                saved_before);
+    EXPECT_GT(saved_before, 0) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace unitprof
