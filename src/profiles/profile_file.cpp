@@ -50,8 +50,9 @@ ProfileMerge SaveProfile(Program& program, int n, ProfileRecord& loaded, Profile
   ProfileRecord now;
   const bool written = program.console.UpdateRecord(
       kProfileChannel, n, [&](const std::string& stored, std::string& record) {
-        // As the screen loads it: a record absent or of another unit is a blank profile.
-        now = BlankProfile(identifier);
+        // A record absent or of another unit holds no other copy's values (copies write only
+        // valid records; a removed or restored file can lose one): this user's stand.
+        now = loaded;
         if (stored.size() == static_cast<size_t>(kProfileRecordLength)) {
           ProfileRecord read = DecodeProfile(stored);
           if (IsValidProfile(read, identifier)) now = read;

@@ -36,7 +36,8 @@ void RefreshProfileFile(Program& program);
 // was changed to different values by both; the file is then closed and opened again, as by
 // WriteProfile. Otherwise nothing is written, `loaded` becomes the record as stored and
 // `edited` the merge with this user's values in the fields both changed, so that saving again
-// puts this user's values over the other copy's. The merge is returned.
+// puts this user's values over the other copy's. A record that is now absent or another
+// unit's is written as this user has it. The merge is returned.
 ProfileMerge SaveProfile(Program& program, int n, ProfileRecord& loaded, ProfileRecord& edited);
 
 }  // namespace unitprof
