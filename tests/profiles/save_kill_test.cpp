@@ -1,9 +1,12 @@
 // Copies of the program killed at random moments while they save: the captions file is the
 // old one or the new one whole, the record file holds every record old or new whole and no
 // other record changed, and after the next save nothing is left beside them.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <random>
 #include <set>
 #include <string>
@@ -80,37 +83,63 @@ class SaveKills : public ::testing::Test {
 
 TEST_F(SaveKills, ACaptionsSaveLeavesTheOldOrTheNewFileWholeAndTheNextSaveLeavesNothing) {
   const std::string records = TaggedRecords(3, "kept");
-  WriteFile(data.File("UPROF.DAT"), CaptionsFile('A'));
-  WriteFile(data.File("UNITDS.DAT"), records);
   const std::set<std::string> program_files = {"UPROF.DAT", "UNITDS.DAT"};
-  int changed = 0, left_until_next_save = 0;
-  std::string before = CaptionsFile('A');
-  for (int kill = 1; kill <= kKills; ++kill) {
-    SCOPED_TRACE("kill " + std::to_string(kill));
-    StartAndKill({"captions", data.path().string(), "0"});
-    const std::string captions = ReadFile(data.File("UPROF.DAT"));
-    ASSERT_TRUE(captions == CaptionsFile('A') || captions == CaptionsFile('B')) << captions;
-    if (captions != before) ++changed;
-    before = captions;
-    ASSERT_EQ(ReadFile(data.File("UNITDS.DAT")), records);
-    if (NamesIn(data.path().string()) != program_files) ++left_until_next_save;
+  // Whether the folder's file system has unnamed files (O_TMPFILE), of which a kill leaves
+  // nothing; the saves with new files named from the start are killed too.
+  const int probe = open(data.path().c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  const bool unnamed_files = probe >= 0;
+  if (probe >= 0) close(probe);
+  struct Case {
+    const char* what;
+    bool named;
+    int kills;
+  };
+  std::vector<Case> cases = {{"new files named from the start", true, kKills / 2}};
+  if (unnamed_files) cases.insert(cases.begin(), {"unnamed new files", false, kKills});
+  for (const Case& c : cases) {
+    WriteFile(data.File("UPROF.DAT"), CaptionsFile('A'));
+    WriteFile(data.File("UNITDS.DAT"), records);
+    int changed = 0, left_until_next_save = 0;
+    for (int kill = 1; kill <= c.kills; ++kill) {
+      SCOPED_TRACE(std::string(c.what) + ", kill " + std::to_string(kill));
+      std::vector<std::string> args = {"captions", data.path().string(), "0"};
+      if (c.named) args.push_back("named");
+      StartAndKill(args);
+      const std::string captions = ReadFile(data.File("UPROF.DAT"));
+      ASSERT_TRUE(captions == CaptionsFile('A') || captions == CaptionsFile('B')) << captions;
+      if (captions != CaptionsFile('A')) ++changed;
+      ASSERT_EQ(ReadFile(data.File("UNITDS.DAT")), records);
+      const std::set<std::string> names = NamesIn(data.path().string());
+      if (names != program_files) ++left_until_next_save;
+      if (c.named) {
+        // A new file named from the start is removed by a later save once it is an hour
+        // old, as it is made here; only this program's own names are left.
+        for (const std::string& name : names) {
+          if (program_files.count(name) != 0) continue;
+          ASSERT_EQ(name.size(), std::string("UPROF.DAT.XXXXXX").size()) << name;
+          ASSERT_EQ(name.rfind("UPROF.DAT.", 0), 0u) << name;
+          const timespec old[2] = {{time(nullptr) - 7200, 0}, {time(nullptr) - 7200, 0}};
+          utimensat(AT_FDCWD, data.File(name).c_str(), old, 0);
+        }
+      }
 
-    // The next save, by another copy: what the killed one left is removed.
-    HeadlessBackend backend;
-    Console console(backend);
-    SuiteContext context;
-    context.DataPath = data.path().string() + "/";
-    Program program(console, context);
-    for (int c = 1; c <= 7; ++c) program.FieldLabels[c] = "Caption A" + std::to_string(c);
-    SaveFieldLabels(program);
-    ASSERT_EQ(NamesIn(data.path().string()), program_files);
-    before = CaptionsFile('A');
+      // The next save, by another copy: what the killed one left is removed.
+      HeadlessBackend backend;
+      Console console(backend);
+      SuiteContext context;
+      context.DataPath = data.path().string() + "/";
+      Program program(console, context);
+      for (int i = 1; i <= 7; ++i) program.FieldLabels[i] = "Caption A" + std::to_string(i);
+      SaveFieldLabels(program);
+      ASSERT_EQ(NamesIn(data.path().string()), program_files);
+    }
+    std::printf(
+        "%s: %d kills survived; the captions were the new ones after %d; %d left a new "
+        "file that the next save removed\n",
+        c.what, c.kills, changed, left_until_next_save);
+    EXPECT_GT(changed, 0) << "no kill came after a save went through";
   }
-  std::printf(
-      "%d kills survived; the captions changed before %d of them; %d left a new file "
-      "that the next save removed\n",
-      kKills, changed, left_until_next_save);
-  EXPECT_GT(changed, 0) << "no kill came after a save went through";
+  if (!unnamed_files) std::printf("no unnamed files (O_TMPFILE) in %s\n", data.path().c_str());
 }
 
 TEST_F(SaveKills, ARecordSaveLeavesEveryRecordOldOrNewWholeAndNothingBeside) {

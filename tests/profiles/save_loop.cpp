@@ -1,8 +1,9 @@
 // A test program that saves as a copy of the program saves on F10, again and again, until it
 // has saved COUNT times (0: until it is killed). The kill and two-copy tests run it.
 //
-//   save_loop captions FOLDER COUNT
+//   save_loop captions FOLDER COUNT [named]
 //     saves the captions "Caption A1".."Caption A7" and "Caption B1".."Caption B7" in turn;
+//     "named": with new files named from the start, as where there are no unnamed files;
 //   save_loop record FOLDER UNIT FIELD COUNT TAG [PAUSE_US]
 //     unit UNIT of the units U1..U12: loads its profile, sets field FIELD (0: all seven) to
 //     "TAG i" for save i, waits up to PAUSE_US microseconds (a user typing), saves it with
@@ -101,6 +102,7 @@ int Run(int argc, char** argv) {
   Program program(console, context);
   Counts counts;
   if (mode == "captions") {
+    if (argc >= 5 && std::string(argv[4]) == "named") backend.Files().DisableUnnamedFiles();
     std::printf("ready\n");
     std::fflush(stdout);
     SaveCaptions(program, std::atol(argv[3]), counts);
