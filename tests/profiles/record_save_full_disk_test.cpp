@@ -6,8 +6,6 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -81,26 +79,7 @@ void MoveSuiteTo(ReviewSuite& suite, const std::string& folder) {
 
 TEST(RecordSaveFullDisk, OnAFullTmpfsTheFileStaysAsItWasAndTheRetryWritesTheRecordWhole) {
   ReadOnlyFolder folder;  // a small tmpfs of its own
-  if (!folder.ok()) {
-    // Not root: the test runs again as root of a user and mount namespace of its own.
-    if (std::getenv("UNITPROF_IN_MOUNT_NAMESPACE") != nullptr) GTEST_SKIP() << folder.why();
-    if (std::system("unshare -rm true >/dev/null 2>&1") != 0) {
-      GTEST_SKIP() << folder.why() << "; and no user namespace can be made here (unshare -rm)";
-    }
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string command = "UNITPROF_IN_MOUNT_NAMESPACE=1 unshare -rm '" +
-                                std::filesystem::read_symlink("/proc/self/exe").string() +
-                                "' --gtest_filter=" + test->test_suite_name() + "." + test->name() +
-                                " 2>&1";
-    std::string output;
-    FILE* run = popen(command.c_str(), "r");
-    ASSERT_NE(run, nullptr);
-    char buffer[4096];
-    while (size_t got = fread(buffer, 1, sizeof buffer, run)) output.append(buffer, got);
-    EXPECT_EQ(pclose(run), 0) << output;
-    EXPECT_EQ(output.find("[  SKIPPED ]"), std::string::npos) << output;
-    return;
-  }
+  UNITPROF_NEEDS_MOUNTED(folder);
   ReviewSuite suite(SixteenUnits());
   MoveSuiteTo(suite, folder.path());
   const std::string filler = folder.File("FILLER");
