@@ -1,4 +1,5 @@
-// Opening, closing, reading and writing the profile record file.
+// Opening, closing, reading and writing the profile record file, and F10's save merged with
+// what another copy of the program saved meanwhile.
 #include "profiles/profile_file.h"
 
 #include "frame/line_numbers.h"
@@ -32,10 +33,6 @@ void WriteProfile(Program& program, int n, const ProfileRecord& record) {
   CloseProfileFile(program);
   OpenProfileFile(program);
 }
-
-}  // namespace unitprof
-
-namespace unitprof {
 
 void RefreshProfileFile(Program& program) {
   if (!program.console.IsReplaced(kProfileChannel)) return;
