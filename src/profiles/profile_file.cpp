@@ -29,7 +29,11 @@ ProfileRecord ReadProfile(Program& program, int n) {
 }
 
 void WriteProfile(Program& program, int n, const ProfileRecord& record) {
-  program.console.PutRecord(kProfileChannel, n, EncodeProfile(record));
+  // Under the record's lock, as a save is: another copy's save of it waits.
+  program.console.UpdateRecord(kProfileChannel, n, [&](const std::string&, std::string& bytes) {
+    bytes = EncodeProfile(record);
+    return true;
+  });
   CloseProfileFile(program);
   OpenProfileFile(program);
 }

@@ -20,9 +20,9 @@ void CloseProfileFile(Program& program);
 bool IsProfilePresent(Program& program, int n);
 // The 261 bytes of record n split into its nine parts, each at full width.
 ProfileRecord ReadProfile(Program& program, int n);
-// Writes record n as one positioned write of its 261 bytes, then closes the file (which puts
-// it on disk) and opens it again. No other byte of the file changes; a write past the end
-// leaves the records it skips as zero bytes.
+// Writes record n as one positioned write of its 261 bytes under the record's lock, whatever
+// another copy stored there, then closes the file (which puts it on disk) and opens it again. No
+// other byte of the file changes; a write past the end leaves the records it skips as zero bytes.
 void WriteProfile(Program& program, int n, const ProfileRecord& record);
 
 // Opens the record file again when the file open is no longer the one at its name (a restore
