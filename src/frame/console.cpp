@@ -308,6 +308,35 @@ void Console::PutRecord(int channel, int n, std::string_view record) {
   });
 }
 
+bool Console::UpdateRecord(int channel, int n, const RecordUpdate& update) {
+  Channel* slot = Open(channel);
+  if (slot == nullptr) return false;
+  FileSystem& files = platform_.Files();
+  bool written = false;
+  Attempt([&] {
+    if (n < 1) return kBadRecordNumber;
+    const long offset = static_cast<long>(n - 1) * slot->record_length;
+    RecordLock lock;
+    int error = files.LockRecord(slot->file, offset, slot->record_length, lock);
+    if (error != 0) return error;
+    std::string stored;
+    std::string record;
+    error = files.ReadAt(slot->file, offset, slot->record_length, stored);
+    if (error == 0 && update(stored, record)) {
+      record.resize(slot->record_length, ' ');
+      error = files.WriteAt(slot->file, offset, record);
+      written = error == 0;
+    }
+    files.UnlockRecord(slot->file, lock);
+    return error;
+  });
+  return written;
+}
+
+bool Console::IsReplaced(int channel) {
+  return IsOpen(channel) && platform_.Files().IsReplaced(channels_[channel].file);
+}
+
 long Console::FileLength(int channel) {
   Channel* slot = Open(channel);
   if (slot == nullptr) return 0;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -106,6 +107,17 @@ class Console {
   void GetRecord(int channel, int n, std::string& record);
   // Writes record n, blank-padded or cut to the record length.
   void PutRecord(int channel, int n, std::string_view record);
+  // Reads record n and writes it again as one step, holding a lock on its bytes that another
+  // copy of the program updating the same record waits for. `update` gets the record as
+  // stored now (shorter than the record length when the file ends before it) and returns
+  // true with the record to write, or false to write nothing. A failure lets the lock go
+  // before it is raised, and a retry starts again from the lock and the reading. True when
+  // the record was written.
+  using RecordUpdate = std::function<bool(const std::string& stored, std::string& record)>;
+  bool UpdateRecord(int channel, int n, const RecordUpdate& update);
+  // True when the file open on `channel` is no longer the one its name names (another was
+  // put in its place, or it was removed). Raises nothing.
+  bool IsReplaced(int channel);
   // The file's length in bytes; 0 on a skipped error.
   long FileLength(int channel);
   void Close(int channel);

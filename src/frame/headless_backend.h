@@ -32,6 +32,9 @@ struct ToneRecord {
 
 class HeadlessBackend : public Platform {
  public:
+  // The file layer notes what it syncs, links and renames (Files().Journal()).
+  HeadlessBackend() { files_.KeepJournal(); }
+
   // Keys. Scripted keys are typed one at a time, each when the program waits for a key;
   // typed-ahead keys are already waiting, so a read without waiting sees them.
   void Script(std::initializer_list<std::string> keys);
