@@ -62,6 +62,13 @@ class PdfPrinterTest : public ::testing::Test {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
   }
+  // Whether `pid` runs: there, and no zombie.
+  static bool Running(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    const std::string text((std::istreambuf_iterator<char>(stat)), {});
+    const size_t name_end = text.rfind(')');
+    return name_end != std::string::npos && name_end + 2 < text.size() && text[name_end + 2] != 'Z';
+  }
   // The text of the PDF's pages, joined.
   static std::string Text(const std::string& path) {
     std::string text;
@@ -365,6 +372,44 @@ TEST_F(PdfPrinterTest, CommandGetsEachRunsPdfAndItsFailuresArePrinterErrors) {
     EXPECT_TRUE(fs::is_empty(Path("tmp")));
   }
   unsetenv("TMPDIR");
+}
+
+// Esc at the end-of-run wait: the filter, or the command, is stopped at once and the run let
+// go.
+TEST_F(PdfPrinterTest, GivingUpAtTheEndOfTheRunStopsTheWaitAtOnce) {
+  const std::string pid_file = Path("child.pid");
+  const std::string hanging = "echo $$ > '" + pid_file + "'; exec sleep 100";
+  struct Case {
+    std::string name;
+    std::string destination;
+    std::string filter;
+  };
+  const Case cases[] = {
+      {"the filter hangs", "pdf:" + Path("report.pdf"), Script("hanging-filter", hanging)},
+      {"the command hangs", "pdf:|sh '" + Script("hanging-command", hanging) + "'", UNITPROF_PDF},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(pid_file);
+    setenv("UNITPROF_PDF_FILTER", c.filter.c_str(), 1);
+    PrinterPort printer(c.destination, std::chrono::seconds(30), std::chrono::seconds(30));
+    EXPECT_EQ(printer.Send("given up\r\n"), 0);
+    const auto start = std::chrono::steady_clock::now();
+    const auto give_up = [&] {
+      return std::chrono::steady_clock::now() - start > std::chrono::milliseconds(300) &&
+             fs::exists(pid_file);
+    };
+    EXPECT_EQ(printer.EndJob(give_up), kPrinterEndGivenUp);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    std::ifstream pid_in(pid_file);
+    pid_t pid = 0;
+    ASSERT_TRUE(pid_in >> pid);
+    EXPECT_FALSE(Running(pid));  // stopped (a grandchild is left to init to reap)
+    // The run is let go: nothing is left to end.
+    setenv("UNITPROF_PDF_FILTER", UNITPROF_PDF, 1);
+    EXPECT_EQ(printer.EndJob(), 0);
+    EXPECT_FALSE(fs::exists(Path("report.pdf")));
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -100,9 +101,15 @@ long CpuTicks(pid_t pid) {
   return ticks;
 }
 
+using GiveUp = std::function<bool()>;
+
+// How often a wait asks whether the user gave the run up.
+constexpr milliseconds kGiveUpCheck = milliseconds(10);
+
 // Writes all of `bytes` to the non-blocking `fd`, waiting up to `wait` whenever it takes
-// nothing: 0, or the printer's error number.
-int WriteWithin(int fd, std::string_view bytes, milliseconds wait) {
+// nothing: 0, or the printer's error number; kPrinterEndGivenUp when `give_up` (asked
+// while it waits) says so.
+int WriteWithin(int fd, std::string_view bytes, milliseconds wait, const GiveUp& give_up) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n > 0) {
@@ -111,27 +118,46 @@ int WriteWithin(int fd, std::string_view bytes, milliseconds wait) {
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno != EAGAIN) return PrinterWriteError(errno);
-    pollfd room{fd, POLLOUT, 0};
-    int ready = 0;
-    do {
-      ready = ::poll(&room, 1, static_cast<int>(wait.count()));
-    } while (ready < 0 && errno == EINTR);
-    if (ready == 0) return kDeviceTimeout;
-    if (ready < 0) return PrinterWriteError(errno);
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    for (;;) {
+      const auto left =
+          std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return kDeviceTimeout;
+      const milliseconds step = give_up ? std::min(left, kGiveUpCheck) : left;
+      pollfd room{fd, POLLOUT, 0};
+      const int ready = ::poll(&room, 1, static_cast<int>(step.count()) + 1);
+      if (ready > 0) break;  // room, or an error the next write reports
+      if (ready < 0 && errno != EINTR) return PrinterWriteError(errno);
+      if (give_up && give_up()) return kPrinterEndGivenUp;
+    }
   }
   return 0;
 }
 
+// Waits up to `wait` for `pid` to exit, as WaitPrinterChild does, asking `give_up` every few
+// milliseconds: -1 when it said so, else 1 when the child has exited, 0 when not.
+int WaitOrGiveUp(pid_t pid, milliseconds wait, int& status, const GiveUp& give_up) {
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
+    const milliseconds step = give_up ? std::min(left, kGiveUpCheck) : left;
+    if (WaitPrinterChild(pid, std::max(step, milliseconds(0)), status)) return 1;
+    if (give_up && give_up()) return -1;
+    if (std::chrono::steady_clock::now() >= deadline) return 0;
+  }
+}
+
 // Sends the whole of the file `fd` to `out`.
-int CopyWithin(int fd, int out, milliseconds wait) {
+int CopyWithin(int fd, int out, milliseconds wait, const GiveUp& give_up) {
   std::vector<char> buffer(1 << 16);
   for (off_t at = 0;;) {
     const ssize_t n = ::pread(fd, buffer.data(), buffer.size(), at);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return kDeviceFault;
     if (n == 0) return 0;
-    if (const int error =
-            WriteWithin(out, std::string_view(buffer.data(), static_cast<size_t>(n)), wait)) {
+    if (const int error = WriteWithin(out, std::string_view(buffer.data(), static_cast<size_t>(n)),
+                                      wait, give_up)) {
       return error;
     }
     at += n;
@@ -179,9 +205,17 @@ int PdfPrinter::Send(std::string_view bytes) {
   return 0;
 }
 
-int PdfPrinter::EndJob() {
+int PdfPrinter::EndJob(const std::function<bool()>& give_up) {
   if (!started_) return 0;
+  give_up_ = &give_up;
   const int error = Render();
+  give_up_ = nullptr;
+  if (error == kPrinterEndGivenUp) {  // the user gave the run up: it is let go
+    job_.clear();
+    started_ = false;
+    end_failed_ = false;
+    return error;
+  }
   end_failed_ = error != 0;
   if (error != 0) return error;
   job_.clear();
@@ -280,18 +314,24 @@ int PdfPrinter::RunFilter(int output) {
     return kDeviceUnavailable;  // not there, not a program, not allowed
   }
   int error = fcntl(pipe_fds[1], F_SETFL, O_NONBLOCK) == 0 ? 0 : kDeviceFault;
-  if (error == 0) error = WriteWithin(pipe_fds[1], job_, device_wait_);
+  if (error == 0) error = WriteWithin(pipe_fds[1], job_, device_wait_, GiveUpCheck());
   ::close(pipe_fds[1]);
-  if (error == kDeviceTimeout) {
+  if (error == kDeviceTimeout || error == kPrinterEndGivenUp) {
     StopPrinterChild(pid);
-    return kDeviceTimeout;
+    return error;
   }
   // A filter that stopped reading has failed; its exit status says how.
   // It may take a while over a long run: it is waited for while it works.
   long ticks = CpuTicks(pid);
   auto idle_since = std::chrono::steady_clock::now();
   int status = 0;
-  while (!WaitPrinterChild(pid, milliseconds(50), status)) {
+  for (;;) {
+    const int waited = WaitOrGiveUp(pid, milliseconds(50), status, GiveUpCheck());
+    if (waited > 0) break;
+    if (waited < 0) {
+      StopPrinterChild(pid);
+      return kPrinterEndGivenUp;
+    }
     const long now_ticks = CpuTicks(pid);
     const auto now = std::chrono::steady_clock::now();
     if (now_ticks != ticks) {
@@ -328,7 +368,7 @@ int PdfPrinter::Replace(int fd, const std::string& target) {
 int PdfPrinter::SendToDevice(int fd, const std::string& device) {
   const int out = ::open(device.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (out < 0) return PrinterOpenError(errno);
-  int error = CopyWithin(fd, out, device_wait_);
+  int error = CopyWithin(fd, out, device_wait_, GiveUpCheck());
   if (::close(out) != 0 && error == 0) error = PrinterWriteError(errno);
   if (error == 0) last_file_ = device;
   return error;
@@ -346,13 +386,16 @@ int PdfPrinter::SendToCommand(int fd, const std::string& command) {
     return spawn_error == ENOENT ? kDeviceUnavailable : kDeviceFault;
   }
   int error = fcntl(pipe_fds[1], F_SETFL, O_NONBLOCK) == 0 ? 0 : kDeviceFault;
-  if (error == 0) error = CopyWithin(fd, pipe_fds[1], device_wait_);
+  if (error == 0) error = CopyWithin(fd, pipe_fds[1], device_wait_, GiveUpCheck());
   ::close(pipe_fds[1]);
   int status = 0;
-  if (error == 0 && WaitPrinterChild(pid, command_finish_, status)) {
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : kDeviceFault;
+  if (error == 0) {
+    const int waited = WaitOrGiveUp(pid, command_finish_, status, GiveUpCheck());
+    if (waited > 0) return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : kDeviceFault;
+    if (waited < 0) error = kPrinterEndGivenUp;
   }
-  // Stopped taking its input, or still running after it ended: stopped with what it started.
+  // Stopped taking its input, or still running after it ended, or given up: stopped with
+  // what it started.
   if (error == 0 || error == kOutOfPaper) error = kDeviceFault;
   if (!WaitPrinterChild(pid, milliseconds(0), status)) StopPrinterChild(pid);
   return error;

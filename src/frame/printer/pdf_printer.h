@@ -58,7 +58,9 @@ class PdfPrinter {
   int Send(std::string_view bytes);
   // Renders the run and puts the PDF in place: 0, or an error number with the run kept, so
   // that the next EndJob renders it again. A run that sent nothing writes nothing.
-  int EndJob();
+  // `give_up` is asked every few milliseconds while the filter, a device or the command is
+  // waited for: true stops them at once, lets the run go, and gives kPrinterEndGivenUp.
+  int EndJob(const std::function<bool()>& give_up = {});
   // Ends the run as EndJob does, unless the last EndJob of this run failed, and lets go of
   // the run.
   void Abandon();
@@ -68,6 +70,7 @@ class PdfPrinter {
 
  private:
   int Render();
+  const std::function<bool()>& GiveUpCheck() const { return give_up_ ? *give_up_ : no_give_up_; }
   // Runs the filter on the run, its PDF going to `output`.
   int RunFilter(int output);
   int PlaceInFolder(int fd, const std::string& folder);
@@ -83,6 +86,8 @@ class PdfPrinter {
   bool started_ = false;
   bool end_failed_ = false;
   std::string last_file_;
+  const std::function<bool()>* give_up_ = nullptr;  // EndJob's, while it runs
+  std::function<bool()> no_give_up_;
 };
 
 }  // namespace unitprof

@@ -285,7 +285,7 @@ int PrinterPort::EndCommand(milliseconds wait, const std::function<bool()>& give
 }
 
 int PrinterPort::EndJob(const std::function<bool()>& give_up) {
-  if (pdf_) return pdf_->EndJob();
+  if (pdf_) return pdf_->EndJob(give_up);
   ForgetTaken();
   if (!IsCommand()) {
     if (fd_ < 0) return 0;
