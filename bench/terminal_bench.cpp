@@ -384,9 +384,11 @@ BENCHMARK(BM_PresentUnchanged);
 void BM_PresentTypedCharacter(benchmark::State& state) {
   PainterRig rig;
   int place = 0;
+  int typed = 0;
   for (auto _ : state) {
+    // A character other than the one that stands there (the field fills up over and over).
     rig.screen.MoveCursor(kFieldRow, kFieldColumn + place);
-    rig.screen.Write(std::string(1, static_cast<char>('a' + place % 26)));
+    rig.screen.Write(std::string(1, static_cast<char>('a' + typed++ % 25)));
     place = (place + 1) % kFieldWidth;
     rig.out.clear();
     rig.painter->Paint(rig.screen, rig.out);
