@@ -3,9 +3,8 @@
 // with the printer kept in memory and with the real printer port writing a file; the bytes
 // the screen echo sends to a terminal through the painter (xterm-256color, screen-256color
 // and tmux-256color inside tmux and outside, ansi) against the printer's bytes and those of
-// the echoed text itself; and the time
-// and size of rendering that run's printer bytes to PDF. Each figure comes from a fresh
-// child process, so that the peak memory is its own.
+// the echoed text itself; and the time and size of rendering that run's printer bytes to
+// PDF. Each figure comes from a fresh child process, so that the peak memory is its own.
 //
 //   build/bench/report_print_bench [--keep FOLDER]
 //

@@ -1,6 +1,7 @@
 // A small terminal emulator for the painter tests: it takes the ANSI/VT100 sequences the
 // painter sends (cursor moves, erase, repeat, SGR colours, line-drawing set, cursor modes,
-// scroll region and scrolling) and keeps the picture a real terminal would show.
+// scroll region, scrolling, inserting and deleting lines) and keeps the picture a real terminal
+// would show.
 #pragma once
 
 #include <string>
@@ -51,6 +52,8 @@ class VtScreen {
   void Sgr(const std::vector<int>& params);
   void LineFeed();
   void ReverseIndex();
+  void InsertLines(int lines);
+  void DeleteLines(int lines);
   void ScrollUp(int lines);
   void EraseCells(int row, int from, int to);
   VtCell Blank() const;

@@ -113,13 +113,17 @@ ScreenPainter::ScreenPainter(const TerminalCaps& caps, const GlyphTable& glyphs,
       setab_(caps.setab, 0, 256),
       csr_(caps.csr, 0, 1, 256),
       indn_(caps.indn, 0, kRows + 1),
-      ss_(caps.ss, 0, 8) {
+      ss_(caps.ss, 0, 8),
+      dl_(caps.dl, 0, kRows + 1),
+      il_(caps.il, 0, kRows + 1) {
   for (int fg = 0; fg < 16; ++fg) {
     for (int bg = 0; bg < 16; ++bg) {
       attrs_[fg * 16 + bg] = AttrForColors(fg, bg, caps.colors, palette);
     }
   }
-  can_scroll_ = !caps.csr.empty() && (!caps.ind.empty() || !caps.indn.empty());
+  const bool deletes = !caps.dl1.empty() || !caps.dl.empty();
+  const bool inserts = !caps.il1.empty() || !caps.il.empty();
+  can_scroll_ = caps.csr.empty() ? deletes && inserts : !caps.ind.empty() || !caps.indn.empty();
   sgr0_ends_line_drawing_ =
       !caps.rmacs.empty() && (caps.sgr0.find(caps.rmacs) != std::string::npos ||
                               caps.sgr0.find("\033(B") != std::string::npos);
@@ -192,6 +196,7 @@ void ScreenPainter::ClearAll(std::string& out) {
   shown_.fill(fill);
   shown_valid_ = true;
   cursor_known_ = true;
+  column_known_ = true;
   cursor_row_ = 1;
   cursor_column_ = 1;
   wrap_pending_ = false;
@@ -225,7 +230,7 @@ void ScreenPainter::Paint(const ScreenBuffer& screen, std::string& out) {
   if (!shown_valid_) {
     ClearAll(out);
     to_paint = RowBits(1, kRows);
-  } else if (const int scrolled = ScrolledRows(to_paint); scrolled > 0) {
+  } else if (const Scroll scrolled = ScrolledRows(to_paint); scrolled.count > 0) {
     ScrollTextRows(scrolled, out);
     to_paint |= RowBits(1, kTextRows);
   }
@@ -262,60 +267,91 @@ void ScreenPainter::Paint(const ScreenBuffer& screen, std::string& out) {
   }
 }
 
-int ScreenPainter::ScrolledRows(uint32_t to_paint) const {
-  // The scroll region must be rows 1-24 of the terminal, and the terminal at least that tall.
-  if (!can_scroll_ || term_rows_ < kRows) return 0;
+ScreenPainter::Scroll ScreenPainter::ScrolledRows(uint32_t to_paint) const {
+  // Rows 1-24 (or the top of them) scroll in the terminal only when it is at least that tall.
+  if (!can_scroll_ || term_rows_ < kRows) return {};
   auto same_row = [this](int wanted_row, int shown_row) {
     return std::memcmp(&wanted_[(wanted_row - 1) * kColumns], &shown_[(shown_row - 1) * kColumns],
                        kColumns * sizeof(Cell)) == 0;
   };
   // The rows not to paint show what is wanted already.
   int unchanged = 0;
-  for (int row = 1; row <= kTextRows; ++row) {
-    unchanged += (to_paint & RowBit(row)) == 0 || same_row(row, row) ? 1 : 0;
+  int unchanged_below = 0;  // of the rows at the bottom of rows 1-24, none changed
+  for (int row = kTextRows; row >= 1; --row) {
+    const bool same = (to_paint & RowBit(row)) == 0 || same_row(row, row);
+    unchanged += same ? 1 : 0;
+    if (same && unchanged_below == kTextRows - row) ++unchanged_below;
   }
   // A scroll costs about what repainting a short row does: worth it from two rows saved on.
   constexpr int kRowsSaved = 2;
-  if (unchanged > kTextRows - kRowsSaved) return 0;
-  int best_count = 0;
-  int best_matched = unchanged + kRowsSaved - 1;
-  for (int count = 1; count < kTextRows; ++count) {
-    int matched = 0;
-    for (int row = 1; row + count <= kTextRows; ++row)
-      matched += same_row(row, row + count) ? 1 : 0;
-    if (matched > best_matched) {
-      best_matched = matched;
-      best_count = count;
+  if (unchanged > kTextRows - kRowsSaved) return {};
+  // The region is rows 1-24, or only the rows above those at the bottom that stay as they
+  // are (the echo's blank row 24): they need not come in again, which a terminal that
+  // brings rows in in its own colours would have to paint whole.
+  Scroll best;
+  int best_saved = unchanged + kRowsSaved - 1;
+  for (const int bottom : {kTextRows, kTextRows - unchanged_below}) {
+    const int kept = kTextRows - bottom;
+    for (int count = 1; count < bottom; ++count) {
+      int saved = kept;
+      for (int row = 1; row + count <= bottom; ++row) saved += same_row(row, row + count) ? 1 : 0;
+      if (saved > best_saved || (saved == best_saved && best.count > 0 && bottom < best.bottom)) {
+        best_saved = saved;
+        best = Scroll{count, bottom};
+      }
     }
   }
-  return best_count;
+  return best;
 }
 
-void ScreenPainter::ScrollTextRows(int count, std::string& out) {
+void ScreenPainter::ScrollTextRows(const Scroll& scroll, std::string& out) {
+  const int count = scroll.count;
+  const int bottom = scroll.bottom;
   // The rows scrolled in are blanks in the current background where the terminal erases in
-  // it: that of the last cell of row 24, where the text of a line end leaves off. Elsewhere
-  // they are blanks in the terminal's own colours, still to paint.
+  // it: that of the last cell of the region's bottom row, where the text of a line end
+  // leaves off. Elsewhere they are blanks in the terminal's own colours, still to paint.
   Cell incoming = DefaultBlank();
   if (caps_.bce) {
-    incoming = wanted_[kTextRows * kColumns - 1];
+    incoming = wanted_[bottom * kColumns - 1];
     incoming.ch = ' ';
     if (AttrOf(incoming).reverse) incoming = Cell{' ', 7, 0};  // erasing does not reverse
     SetBlankAttr(AttrOf(incoming), out);
   }
-  out += csr_(0, kTextRows - 1);
-  cursor_known_ = false;  // the cursor is anywhere after a change of the region
-  MoveTo(kTextRows, 1, false, out);
-  if (caps_.indn.empty() || (count == 1 && !caps_.ind.empty())) {
-    Append(out, caps_.ind, count);
+  if (!caps_.csr.empty()) {
+    out += csr_(0, bottom - 1);
+    cursor_known_ = false;  // the cursor is anywhere after a change of the region
+    MoveTo(bottom, 1, false, out);
+    AppendLines(caps_.ind, indn_, count, out);
+    out += csr_(0, term_rows_ - 1);
+    cursor_known_ = false;
   } else {
-    out += indn_(count);
+    // Without a scroll region: the top rows deleted (the rows below move up, the bottom row
+    // too), then as many inserted above the rows that belong below the region.
+    MoveTo(1, 1, false, out);
+    AppendLines(caps_.dl1, dl_, count, out);
+    LinesMoved();
+    MoveTo(bottom - count + 1, 1, false, out);
+    AppendLines(caps_.il1, il_, count, out);
+    LinesMoved();
   }
-  out += csr_(0, term_rows_ - 1);
-  cursor_known_ = false;
-  std::copy(shown_.begin() + count * kColumns, shown_.begin() + kTextRows * kColumns,
-            shown_.begin());
-  std::fill(shown_.begin() + (kTextRows - count) * kColumns, shown_.begin() + kTextRows * kColumns,
+  std::copy(shown_.begin() + count * kColumns, shown_.begin() + bottom * kColumns, shown_.begin());
+  std::fill(shown_.begin() + (bottom - count) * kColumns, shown_.begin() + bottom * kColumns,
             incoming);
+}
+
+void ScreenPainter::AppendLines(const std::string& one, FormattedCap& many, int count,
+                                std::string& out) {
+  if (many(count).empty() || (count == 1 && !one.empty())) {
+    Append(out, one, count);
+  } else {
+    out += many(count);
+  }
+}
+
+void ScreenPainter::LinesMoved() {
+  // Inserting or deleting lines keeps the cursor's row; its column is the terminal's choice.
+  wrap_pending_ = false;
+  column_known_ = false;
 }
 
 void ScreenPainter::PaintRow(int row, std::string& out) {
@@ -403,6 +439,18 @@ bool ScreenPainter::RewriteTo(int column, std::string& rewrite) const {
 }
 
 void ScreenPainter::MoveTo(int row, int column, bool to_write, std::string& out) {
+  if (cursor_known_ && !column_known_) {
+    // Only the row is known: a carriage return or a column address on it will do.
+    column_known_ = true;
+    cursor_known_ = false;
+    const std::string& on_row = column == 1 && !caps_.cr.empty() ? caps_.cr : hpa_(column - 1);
+    if (row == cursor_row_ && !on_row.empty()) {
+      out += on_row;
+      cursor_known_ = true;
+      cursor_column_ = column;
+      return;
+    }
+  }
   if (cursor_known_ && !wrap_pending_ && cursor_row_ == row && cursor_column_ == column) return;
   // After the last column, the next character written goes to the next row's start.
   if (cursor_known_ && wrap_pending_ && to_write && caps_.am && column == 1 &&
@@ -454,6 +502,7 @@ void ScreenPainter::MoveTo(int row, int column, bool to_write, std::string& out)
   }
   out += best;
   cursor_known_ = true;
+  column_known_ = true;
   cursor_row_ = row;
   cursor_column_ = column;
   wrap_pending_ = false;

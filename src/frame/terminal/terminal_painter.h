@@ -88,8 +88,18 @@ class ScreenPainter {
   void ClearAll(std::string& out);
   // By how many rows rows 1-24 have scrolled up since they were painted (0: not, or not
   // worth the terminal's scroll).
-  int ScrolledRows(uint32_t to_paint) const;
-  void ScrollTextRows(int count, std::string& out);
+  // A scroll of rows 1 to `bottom` up by `count` (0: none).
+  struct Scroll {
+    int count = 0;
+    int bottom = kRows - 1;
+  };
+  // How rows 1-24 have scrolled up since they were painted (none: not, or not worth the
+  // terminal's scroll); `to_paint`: the rows (bit row - 1) that may differ.
+  Scroll ScrolledRows(uint32_t to_paint) const;
+  void ScrollTextRows(const Scroll& scroll, std::string& out);
+  // `count` times `one`, or `many` for `count` where that is what the terminal has or shorter.
+  void AppendLines(const std::string& one, FormattedCap& many, int count, std::string& out);
+  void LinesMoved();
   void PaintRow(int row, std::string& out);
   // Moves the cursor to (row, column); `to_write`: a character is written there next.
   void MoveTo(int row, int column, bool to_write, std::string& out);
@@ -105,7 +115,7 @@ class ScreenPainter {
   const TerminalCaps& caps_;
   const GlyphTable& glyphs_;
   std::array<TerminalAttr, 256> attrs_;  // by fg * 16 + bg
-  FormattedCap cup_, hpa_, vpa_, cuf_, cub_, ech_, rep_, setaf_, setab_, csr_, indn_, ss_;
+  FormattedCap cup_, hpa_, vpa_, cuf_, cub_, ech_, rep_, setaf_, setab_, csr_, indn_, ss_, dl_, il_;
   bool sgr0_ends_line_drawing_ = false;
   bool can_scroll_ = false;
   int term_rows_ = kRows;
@@ -125,6 +135,7 @@ class ScreenPainter {
   bool cursor_known_ = false;
   int cursor_row_ = 1;
   int cursor_column_ = 1;
+  bool column_known_ = true;   // with cursor_known_: false after lines were inserted or deleted
   bool wrap_pending_ = false;  // a character went into the last column
   bool attr_known_ = false;
   TerminalAttr attr_;
