@@ -205,7 +205,7 @@ TEST_P(PainterOnTerminal, ShowsTheScrolledEchoAndScrollsWithTheTerminal) {
     screen.SetColor(ground.fg, ground.bg);
     screen.MoveCursor(1, 1);
     rig.Show(screen);
-    const int region_scrolls_before = rig.vt.RegionScrolls();
+    const int scrolls_before = rig.vt.TextScrolls();
     int scrolled = 0;
     for (int line = 1; line <= 60; ++line) {
       const bool on_last_row = screen.CursorRow() == 24;
@@ -226,8 +226,9 @@ TEST_P(PainterOnTerminal, ShowsTheScrolledEchoAndScrollsWithTheTerminal) {
       ExpectShows(rig, screen, "line " + std::to_string(line));
       if (HasFailure()) return;
     }
-    if (!rig.caps.csr.empty()) {
-      EXPECT_EQ(rig.vt.RegionScrolls() - region_scrolls_before, scrolled);
+    if (!rig.caps.csr.empty() || !rig.caps.dl1.empty()) {
+      EXPECT_EQ(rig.vt.TextScrolls() - scrolls_before, scrolled);
+      EXPECT_EQ(rig.vt.LinesInserted(), rig.vt.LinesDeleted());
     }
     EXPECT_EQ(rig.vt.RegionTop(), 1);
     EXPECT_EQ(rig.vt.RegionBottom(), GetParam().rows);
@@ -602,7 +603,7 @@ TEST(PainterTmux, ScrolledEchoLineInsideTmuxCostsItsText) {
       ASSERT_EQ(vt.At(row, column).bg, 0) << row << "," << column;
     }
   }
-  EXPECT_EQ(vt.RegionScrolls(), 17);  // from the line end of line 24 on
+  EXPECT_EQ(vt.TextScrolls(), 17);  // from the line end of line 24 on
 }
 
 }  // namespace

@@ -82,6 +82,7 @@ void VtScreen::InsertLines(int lines) {
   std::rotate(from, end - moved * columns_, end);
   std::fill(from, from + moved * columns_, Blank());
   column_ = 0;
+  lines_inserted_ += moved;
 }
 
 void VtScreen::DeleteLines(int lines) {
@@ -94,6 +95,7 @@ void VtScreen::DeleteLines(int lines) {
   std::rotate(from, from + moved * columns_, end);
   std::fill(end - moved * columns_, end, Blank());
   column_ = 0;
+  lines_deleted_ += moved;
 }
 
 void VtScreen::ReverseIndex() {

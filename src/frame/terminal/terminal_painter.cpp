@@ -123,7 +123,8 @@ ScreenPainter::ScreenPainter(const TerminalCaps& caps, const GlyphTable& glyphs,
   }
   const bool deletes = !caps.dl1.empty() || !caps.dl.empty();
   const bool inserts = !caps.il1.empty() || !caps.il.empty();
-  can_scroll_ = caps.csr.empty() ? deletes && inserts : !caps.ind.empty() || !caps.indn.empty();
+  can_move_lines_ = deletes && inserts;
+  can_scroll_ = can_move_lines_ || (!caps.csr.empty() && (!caps.ind.empty() || !caps.indn.empty()));
   sgr0_ends_line_drawing_ =
       !caps.rmacs.empty() && (caps.sgr0.find(caps.rmacs) != std::string::npos ||
                               caps.sgr0.find("\033(B") != std::string::npos);
@@ -317,21 +318,35 @@ void ScreenPainter::ScrollTextRows(const Scroll& scroll, std::string& out) {
     if (AttrOf(incoming).reverse) incoming = Cell{' ', 7, 0};  // erasing does not reverse
     SetBlankAttr(AttrOf(incoming), out);
   }
-  if (!caps_.csr.empty()) {
+  // Deleting the top rows and inserting as many above the rows that belong below the region
+  // moves the same rows as a scroll region does, and leaves the cursor's row known: the
+  // cheaper of the two where the terminal has both.
+  const bool moves_lines =
+      can_move_lines_ && (caps_.csr.empty() || [&] {
+        const std::string& home = caps_.home.empty() ? cup_(0, 0) : caps_.home;
+        const size_t by_lines = home.size() + Lines(caps_.dl1, dl_, count).size() +
+                                cup_(bottom - count, 0).size() +
+                                Lines(caps_.il1, il_, count).size() + caps_.cr.size();
+        const size_t by_region = csr_(0, bottom - 1).size() + cup_(bottom - 1, 0).size() +
+                                 Lines(caps_.ind, indn_, count).size() +
+                                 csr_(0, term_rows_ - 1).size() + cup_(bottom - 1, 0).size();
+        return by_lines <= by_region;
+      }());
+  if (!moves_lines) {
     out += csr_(0, bottom - 1);
     cursor_known_ = false;  // the cursor is anywhere after a change of the region
     MoveTo(bottom, 1, false, out);
-    AppendLines(caps_.ind, indn_, count, out);
+    out += Lines(caps_.ind, indn_, count);
     out += csr_(0, term_rows_ - 1);
     cursor_known_ = false;
   } else {
-    // Without a scroll region: the top rows deleted (the rows below move up, the bottom row
-    // too), then as many inserted above the rows that belong below the region.
+    // The rows below the deleted ones move up, the bottom row too, until the insertion
+    // pushes those below the region back.
     MoveTo(1, 1, false, out);
-    AppendLines(caps_.dl1, dl_, count, out);
+    out += Lines(caps_.dl1, dl_, count);
     LinesMoved();
     MoveTo(bottom - count + 1, 1, false, out);
-    AppendLines(caps_.il1, il_, count, out);
+    out += Lines(caps_.il1, il_, count);
     LinesMoved();
   }
   std::copy(shown_.begin() + count * kColumns, shown_.begin() + bottom * kColumns, shown_.begin());
@@ -339,13 +354,13 @@ void ScreenPainter::ScrollTextRows(const Scroll& scroll, std::string& out) {
             incoming);
 }
 
-void ScreenPainter::AppendLines(const std::string& one, FormattedCap& many, int count,
-                                std::string& out) {
+std::string ScreenPainter::Lines(const std::string& one, FormattedCap& many, int count) {
   if (many(count).empty() || (count == 1 && !one.empty())) {
-    Append(out, one, count);
-  } else {
-    out += many(count);
+    std::string lines;
+    Append(lines, one, count);
+    return lines;
   }
+  return many(count);
 }
 
 void ScreenPainter::LinesMoved() {

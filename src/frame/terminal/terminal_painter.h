@@ -98,7 +98,7 @@ class ScreenPainter {
   Scroll ScrolledRows(uint32_t to_paint) const;
   void ScrollTextRows(const Scroll& scroll, std::string& out);
   // `count` times `one`, or `many` for `count` where that is what the terminal has or shorter.
-  void AppendLines(const std::string& one, FormattedCap& many, int count, std::string& out);
+  std::string Lines(const std::string& one, FormattedCap& many, int count);
   void LinesMoved();
   void PaintRow(int row, std::string& out);
   // Moves the cursor to (row, column); `to_write`: a character is written there next.
@@ -118,6 +118,7 @@ class ScreenPainter {
   FormattedCap cup_, hpa_, vpa_, cuf_, cub_, ech_, rep_, setaf_, setab_, csr_, indn_, ss_, dl_, il_;
   bool sgr0_ends_line_drawing_ = false;
   bool can_scroll_ = false;
+  bool can_move_lines_ = false;  // the terminal deletes and inserts lines
   int term_rows_ = kRows;
   int term_columns_ = kColumns;
 
