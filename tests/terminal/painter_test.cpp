@@ -410,6 +410,16 @@ TEST(PainterBytes, EchoOnEveryTerminalCostsAboutThePrintersBytes) {
       ++rows_in;
     }
     EXPECT_EQ(rig.vt.At(25, 21).ch, U'P');
+    // Presented less often (once a frame), several lines come in at once.
+    for (int line = 1; line <= 60; ++line) {
+      screen.Write("      Caption " + std::to_string(line) +
+                   " ----------:" + std::string(line % 40, 'v'));
+      screen.LineEnd();
+      if (line % 5 != 0) continue;
+      rig.Show(screen);
+      ExpectShows(rig, screen, "five lines to " + std::to_string(line));
+      if (HasFailure()) return;
+    }
     if (rig.caps.bce || !rig.caps.rep.empty()) {
       EXPECT_LE(sent * 10, printed * 11) << sent << " bytes for " << printed;
     } else {
