@@ -119,9 +119,11 @@ std::string EchoTerminalName(const EchoTerminal& terminal) {
 }
 
 // The echo's painter over a memory sink: what each Present would send to the terminal.
+// `real_clock`: the screen is paced to frames of real time, as on a terminal; otherwise
+// every reading of the clock is a frame later, and every line is presented.
 class PaintingBackend : public HeadlessBackend {
  public:
-  explicit PaintingBackend(const EchoTerminal& terminal) {
+  PaintingBackend(const EchoTerminal& terminal, bool real_clock) : real_clock_(real_clock) {
     LoadTerminalCaps(terminal.term, caps_);
     if (terminal.in_tmux) {
       setenv("TMUX", "/tmp/tmux-bench/default,1,0", 1);
@@ -139,10 +141,16 @@ class PaintingBackend : public HeadlessBackend {
     sent += sink_.size();
     ++presents;
   }
+  int64_t ClockMs() override {
+    if (!real_clock_) return HeadlessBackend::ClockMs();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch())
+        .count();
+  }
   size_t sent = 0;
   long presents = 0;
 
  private:
+  bool real_clock_;
   TerminalCaps caps_;
   GlyphTable glyphs_;
   std::unique_ptr<ScreenPainter> painter_;
@@ -421,8 +429,9 @@ RunFigures MeasureRun(const std::string& folder, Kind kind, bool& ok) {
 }
 
 // One print run of the whole suite with its echo painted for `terminal`.
-RunFigures MeasureEcho(const std::string& folder, const EchoTerminal& terminal, bool& ok) {
-  PaintingBackend backend(terminal);
+RunFigures MeasureEcho(const std::string& folder, const EchoTerminal& terminal, bool real_clock,
+                       bool& ok) {
+  PaintingBackend backend(terminal, real_clock);
   const RunFigures result = PrintSuite(folder, backend);
   ok = true;
   return result;
@@ -430,23 +439,27 @@ RunFigures MeasureEcho(const std::string& folder, const EchoTerminal& terminal, 
 
 // The echo's bytes per terminal beside the printer's bytes of the same run and the echoed
 // text itself.
+// `echoes`: a Present after every line, then paced to frames, for each terminal.
 void PrintEchoFigures(const std::vector<RunFigures>& echoes, size_t printed, size_t text) {
   std::printf(
-      "\nScreen echo of the run, a Present after every printer line, against the %zu "
-      "printer bytes (%zu bytes of echoed text):\n",
+      "\nScreen echo of the run against the %zu printer bytes (%zu bytes of echoed text): "
+      "every line presented,\nand paced to frames of real time as on a terminal:\n",
       printed, text);
-  std::printf("  %-34s %12s %10s %10s   %s\n", "terminal", "bytes sent", "x printer", "x text",
-              "goal");
-  for (size_t i = 0; i < echoes.size(); ++i) {
-    const RunFigures& echo = echoes[i];
-    if (echo.echo_sent == 0) {
-      std::printf("  %-34s failed\n", EchoTerminalName(kEchoTerminals[i]).c_str());
+  std::printf("  %-34s %12s %10s %10s %12s %9s   %s\n", "terminal", "every line", "x printer",
+              "x text", "paced", "presents", "goal");
+  for (size_t i = 0; i + 1 < echoes.size(); i += 2) {
+    const RunFigures& every = echoes[i];
+    const RunFigures& paced = echoes[i + 1];
+    const std::string name = EchoTerminalName(kEchoTerminals[i / 2]);
+    if (every.echo_sent == 0 || paced.echo_sent == 0) {
+      std::printf("  %-34s failed\n", name.c_str());
       continue;
     }
-    std::printf("  %-34s %12zu %10.2f %10.2f   at most 1.1 x printer\n",
-                EchoTerminalName(kEchoTerminals[i]).c_str(), echo.echo_sent,
-                static_cast<double>(echo.echo_sent) / static_cast<double>(printed),
-                static_cast<double>(echo.echo_sent) / static_cast<double>(text));
+    std::printf("  %-34s %12zu %10.2f %10.2f %12zu %9ld   at most 1.1 x printer\n", name.c_str(),
+                every.echo_sent,
+                static_cast<double>(every.echo_sent) / static_cast<double>(printed),
+                static_cast<double>(every.echo_sent) / static_cast<double>(text), paced.echo_sent,
+                paced.presents);
   }
 }
 
@@ -546,10 +559,13 @@ int Main(int argc, char** argv) {
 
   std::vector<RunFigures> echoes;
   for (const EchoTerminal& terminal : kEchoTerminals) {
-    RunFigures& figures = echoes.emplace_back();
-    if (!InChild([&](bool& done) { return MeasureEcho(folder, terminal, done); }, figures)) {
-      figures = RunFigures{};
-      ok = false;
+    for (const bool real_clock : {false, true}) {
+      RunFigures& figures = echoes.emplace_back();
+      if (!InChild([&](bool& done) { return MeasureEcho(folder, terminal, real_clock, done); },
+                   figures)) {
+        figures = RunFigures{};
+        ok = false;
+      }
     }
   }
 
