@@ -1,9 +1,13 @@
-// Figures of the terminal backend, side by side with whiptail doing the same in the same
-// kind of pseudo-terminal (80 x 25, TERM xterm-256color): bytes of the first full screen,
-// time to it, bytes per character typed into a field, CPU ticks and voluntary context
-// switches over 5 s of waiting for a key. Then the bytes the screen echo of a print run
-// sends per line, scrolled by the terminal and repainted, against the bytes of the echoed
-// text, and the cost of one Present in the process.
+// Figures of the terminal backend, side by side with whiptail in the same kind of
+// pseudo-terminal (80 x 25, TERM xterm-256color). First the start-up: the program itself on
+// a demo suite to its profile menu against whiptail's menu, started by turns, the median
+// time from exec to the last byte of the first screen and the peak memory at it. Then, on
+// a field screen like whiptail's input box: bytes of the first full screen, time to it,
+// bytes per character typed into a field, CPU ticks and voluntary context switches over 5 s
+// of waiting for a key. Then the bytes the screen echo of a print run sends per line,
+// scrolled by the terminal and without a scroll region, against the bytes of the echoed
+// text, and the cost of one Present in the process: unchanged, after a typed character,
+// and a full redraw.
 //
 //   build/bench/terminal_bench            the comparison, then the painter benchmarks
 //   build/bench/terminal_bench --program PATH   the same, starting another build of unitprof
@@ -427,7 +431,7 @@ EchoFigures MeasureEcho(const TerminalCaps& caps, const std::vector<std::string>
 
 void PrintEchoFigures() {
   std::printf("Screen echo of a print run, 80 x 25, bytes sent per echoed line once it scrolls\n");
-  std::printf("  %-34s %10s %10s %10s %8s\n", "terminal", "text", "scrolled", "repainted", "ratio");
+  std::printf("  %-34s %10s %10s %10s %8s\n", "terminal", "text", "scrolled", "no region", "ratio");
   const std::vector<std::string> lines = EchoLines(120);
   struct Kind {
     const char* label;
