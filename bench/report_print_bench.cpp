@@ -1,11 +1,12 @@
 // Figures of the print run for a suite of 900 units, every one with a profile and an
 // occupant, all seven fields selected, side by side: the time and peak memory of the run
 // with the printer kept in memory and with the real printer port writing a file; the bytes
-// the screen echo sends to a terminal through the painter (xterm-256color, and
-// tmux-256color as inside tmux) against the bytes of the echoed text itself; and the time,
-// size and peak memory of the unitprof-pdf filter on that run's printer bytes beside
-// enscript -B -f Courier10 | ps2pdf on the same bytes, and the filter on a run 100 times as
-// long. Each figure comes from a fresh child process, so that the peak memory is its own.
+// the screen echo sends to a terminal through the painter (xterm-256color, screen-256color
+// and tmux-256color inside tmux and outside, ansi) against the printer's bytes and those of
+// the echoed text itself; and the time, size and peak memory of the unitprof-pdf filter on
+// that run's printer bytes beside enscript -B -f Courier10 | ps2pdf on the same bytes, and
+// the filter on a run 100 times as long. Each figure comes from a fresh child process, so
+// that the peak memory is its own.
 //
 //   build/bench/report_print_bench [--keep FOLDER]
 //
@@ -104,16 +105,33 @@ void WriteSuite(const SuiteContext& context) {
   }
 }
 
+// The terminals the echo is painted for: the entry, and whether the program runs inside
+// tmux (TMUX set), where the screen and tmux entries take tmux's erase in the background.
+struct EchoTerminal {
+  const char* term;
+  bool in_tmux;
+};
+constexpr EchoTerminal kEchoTerminals[] = {{"xterm-256color", false}, {"screen-256color", false},
+                                           {"screen-256color", true}, {"tmux-256color", false},
+                                           {"tmux-256color", true},   {"ansi", false}};
+
+std::string EchoTerminalName(const EchoTerminal& terminal) {
+  return std::string(terminal.term) + (terminal.in_tmux ? ", inside tmux" : "");
+}
+
 // The echo's painter over a memory sink: what each Present would send to the terminal.
+// `real_clock`: the screen is paced to frames of real time, as on a terminal; otherwise
+// every reading of the clock is a frame later, and every line is presented.
 class PaintingBackend : public HeadlessBackend {
  public:
-  explicit PaintingBackend(const std::string& term) {
-    LoadTerminalCaps(term, caps_);
-    // Inside tmux (TMUX set) the backend takes tmux's erase in the current background.
-    if (term.rfind("tmux", 0) == 0) {
-      setenv("TMUX", "bench", 1);
-      unsetenv("STY");
+  PaintingBackend(const EchoTerminal& terminal, bool real_clock) : real_clock_(real_clock) {
+    LoadTerminalCaps(terminal.term, caps_);
+    if (terminal.in_tmux) {
+      setenv("TMUX", "/tmp/tmux-bench/default,1,0", 1);
+    } else {
+      unsetenv("TMUX");
     }
+    unsetenv("STY");
     TakeTmuxBackgroundErase(caps_);
     glyphs_ = BuildGlyphTable(GlyphEncoding::kUtf8, caps_);
     painter_ = std::make_unique<ScreenPainter>(caps_, glyphs_);
@@ -124,10 +142,16 @@ class PaintingBackend : public HeadlessBackend {
     sent += sink_.size();
     ++presents;
   }
+  int64_t ClockMs() override {
+    if (!real_clock_) return HeadlessBackend::ClockMs();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch())
+        .count();
+  }
   size_t sent = 0;
   long presents = 0;
 
  private:
+  bool real_clock_;
   TerminalCaps caps_;
   GlyphTable glyphs_;
   std::unique_ptr<ScreenPainter> painter_;
@@ -412,13 +436,7 @@ PdfFigures MeasurePdf(const std::string& folder, const std::string& printed) {
   return figures;
 }
 
-enum class Kind {
-  kMemoryPrinter,
-  kFilePrinter,
-  kPaintedEchoXterm,
-  kPaintedEchoTmux,
-  kTerminalLike
-};
+enum class Kind { kMemoryPrinter, kFilePrinter, kTerminalLike };
 
 RunFigures MeasureRun(const std::string& folder, Kind kind, bool& ok) {
   RunFigures result;
@@ -435,15 +453,47 @@ RunFigures MeasureRun(const std::string& folder, Kind kind, bool& ok) {
     }
     result.printed = std::filesystem::file_size(path);
     std::filesystem::remove(path);
-  } else if (kind == Kind::kPaintedEchoXterm || kind == Kind::kPaintedEchoTmux) {
-    PaintingBackend backend(kind == Kind::kPaintedEchoXterm ? "xterm-256color" : "tmux-256color");
-    result = PrintSuite(folder, backend);
   } else {
     HeadlessBackend backend;
     result = PrintSuite(folder, backend);
   }
   ok = true;
   return result;
+}
+
+// One print run of the whole suite with its echo painted for `terminal`.
+RunFigures MeasureEcho(const std::string& folder, const EchoTerminal& terminal, bool real_clock,
+                       bool& ok) {
+  PaintingBackend backend(terminal, real_clock);
+  const RunFigures result = PrintSuite(folder, backend);
+  ok = true;
+  return result;
+}
+
+// The echo's bytes per terminal beside the printer's bytes of the same run and the echoed
+// text itself.
+// `echoes`: a Present after every line, then paced to frames, for each terminal.
+void PrintEchoFigures(const std::vector<RunFigures>& echoes, size_t printed, size_t text) {
+  std::printf(
+      "\nScreen echo of the run against the %zu printer bytes (%zu bytes of echoed text): "
+      "every line presented,\nand paced to frames of real time as on a terminal:\n",
+      printed, text);
+  std::printf("  %-34s %12s %10s %10s %12s %9s   %s\n", "terminal", "every line", "x printer",
+              "x text", "paced", "presents", "goal");
+  for (size_t i = 0; i + 1 < echoes.size(); i += 2) {
+    const RunFigures& every = echoes[i];
+    const RunFigures& paced = echoes[i + 1];
+    const std::string name = EchoTerminalName(kEchoTerminals[i / 2]);
+    if (every.echo_sent == 0 || paced.echo_sent == 0) {
+      std::printf("  %-34s failed\n", name.c_str());
+      continue;
+    }
+    std::printf("  %-34s %12zu %10.2f %10.2f %12zu %9ld   at most 1.1 x printer\n", name.c_str(),
+                every.echo_sent,
+                static_cast<double>(every.echo_sent) / static_cast<double>(printed),
+                static_cast<double>(every.echo_sent) / static_cast<double>(text), paced.echo_sent,
+                paced.presents);
+  }
 }
 
 struct SyscallFigures {
@@ -525,10 +575,8 @@ int Main(int argc, char** argv) {
     const char* name;
   } kinds[] = {{Kind::kMemoryPrinter, "headless, printer in memory"},
                {Kind::kFilePrinter, "headless, printer port to a file"},
-               {Kind::kPaintedEchoXterm, "echo painted for xterm-256color"},
-               {Kind::kPaintedEchoTmux, "echo painted for tmux-256color"},
                {Kind::kTerminalLike, "as on a terminal, printer to a file"}};
-  RunFigures runs[5];
+  RunFigures runs[3];
   bool ok = true;
   for (const auto& [kind, name] : kinds) {
     RunFigures& figures = runs[static_cast<int>(kind)];
@@ -542,6 +590,18 @@ int Main(int argc, char** argv) {
                 figures.printed);
   }
 
+  std::vector<RunFigures> echoes;
+  for (const EchoTerminal& terminal : kEchoTerminals) {
+    for (const bool real_clock : {false, true}) {
+      RunFigures& figures = echoes.emplace_back();
+      if (!InChild([&](bool& done) { return MeasureEcho(folder, terminal, real_clock, done); },
+                   figures)) {
+        figures = RunFigures{};
+        ok = false;
+      }
+    }
+  }
+
   const std::string printed = ReadFile(folder + "/PRINTER.OUT");
   const size_t text = EchoTextBytes(printed);
   const PdfFigures pdf = MeasurePdf(folder, printed);
@@ -551,9 +611,6 @@ int Main(int argc, char** argv) {
   }
 
   const RunFigures& file = runs[static_cast<int>(Kind::kFilePrinter)];
-  auto ratio = [&](const RunFigures& echo) {
-    return text == 0 ? 0.0 : static_cast<double>(echo.echo_sent) / static_cast<double>(text);
-  };
   // One row of the table: what, the figure, the goal.
   auto row = [](const std::string& what, const char* format, auto... values) {
     char measured[64];
@@ -587,12 +644,6 @@ int Main(int argc, char** argv) {
   }
   print(row("printer bytes of the run", "%zu bytes", printed.size()));
   print(row("echoed text (unit header and field lines)", "%zu bytes", text));
-  for (Kind kind : {Kind::kPaintedEchoXterm, Kind::kPaintedEchoTmux}) {
-    const RunFigures& echo = runs[static_cast<int>(kind)];
-    const std::string name = std::string("screen echo sent, ") +
-                             (kind == Kind::kPaintedEchoXterm ? "xterm-256color" : "tmux-256color");
-    print(row(name, "%zu bytes = %.2f x text", echo.echo_sent, ratio(echo)), "at most 2 x text");
-  }
   const double ratio_size =
       pdf.enscript.bytes == 0 ? 0 : static_cast<double>(pdf.filter.bytes) / pdf.enscript.bytes;
   print(row("PDF: pages (letter)", "%d", pdf.pages));
@@ -615,6 +666,8 @@ int Main(int argc, char** argv) {
   print(row(large, "%.0f ms, %.1f MB peak, %.0f KB", pdf.large.ms, pdf.large.peak_kb / 1024.0,
             pdf.large.bytes / 1024.0),
         "memory flat in the pages");
+
+  PrintEchoFigures(echoes, printed.size(), text);
 
   std::error_code ignored;
   if (!keep.empty()) {

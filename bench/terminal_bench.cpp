@@ -1,11 +1,16 @@
-// Figures of the terminal backend, side by side with whiptail doing the same in the same
-// kind of pseudo-terminal (80 x 25, TERM xterm-256color): bytes of the first full screen,
-// time to it, bytes per character typed into a field, CPU ticks and voluntary context
-// switches over 5 s of waiting for a key. Then the bytes the screen echo of a print run
-// sends per line, scrolled by the terminal and repainted, against the bytes of the echoed
-// text, and the cost of one Present in the process.
+// Figures of the terminal backend, side by side with whiptail in the same kind of
+// pseudo-terminal (80 x 25, TERM xterm-256color). First the start-up: the program itself on
+// a demo suite to its profile menu against whiptail's menu, started by turns, the median
+// time from exec to the last byte of the first screen and the peak memory at it. Then, on
+// a field screen like whiptail's input box: bytes of the first full screen, time to it,
+// bytes per character typed into a field, CPU ticks and voluntary context switches over 5 s
+// of waiting for a key. Then the bytes the screen echo of a print run sends per line,
+// scrolled by the terminal and without a scroll region, against the bytes of the echoed
+// text, and the cost of one Present in the process: unchanged, after a typed character,
+// and a full redraw.
 //
 //   build/bench/terminal_bench            the comparison, then the painter benchmarks
+//   build/bench/terminal_bench --program PATH   the same, starting another build of unitprof
 //   build/bench/terminal_bench --field    (the field screen the comparison runs in a pty)
 #include <benchmark/benchmark.h>
 #include <poll.h>
@@ -14,10 +19,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -31,6 +38,7 @@
 #include "frame/terminal/terminal_caps.h"
 #include "frame/terminal/terminal_glyphs.h"
 #include "frame/terminal/terminal_painter.h"
+#include "suite_context_demo.h"
 
 namespace unitprof {
 namespace {
@@ -109,7 +117,9 @@ struct Figures {
 // A program in a pseudo-terminal of 80 x 25, its output read as it comes.
 class PtyProgram {
  public:
-  explicit PtyProgram(const std::vector<std::string>& argv) {
+  explicit PtyProgram(const std::vector<std::string>& argv,
+                      const std::vector<std::pair<std::string, std::string>>& env = {},
+                      const std::string& directory = "") {
     winsize size{};
     size.ws_row = 25;
     size.ws_col = 80;
@@ -120,6 +130,8 @@ class PtyProgram {
       setenv("LANG", "C.UTF-8", 1);
       unsetenv("LC_ALL");
       unsetenv("ESCDELAY");
+      for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+      if (!directory.empty() && chdir(directory.c_str()) != 0) _exit(127);
       std::vector<char*> args;
       for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
       args.push_back(nullptr);
@@ -163,6 +175,14 @@ class PtyProgram {
   }
   double MsFromStartToLastOutput() const {
     return std::chrono::duration<double, std::milli>(last_output_ - started_).count();
+  }
+  // The peak resident memory so far (VmHWM), in kB; -1 when unknown.
+  long PeakKb() const {
+    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    }
+    return -1;
   }
   // CPU ticks (user + system) and voluntary context switches so far.
   std::pair<long, long> Usage() const {
@@ -253,6 +273,109 @@ void PrintComparison(const char* self) {
   std::printf("\n");
 }
 
+struct StartFigures {
+  double ms = 0;  // from the fork before exec to the last byte of the first screen
+  long peak_kb = 0;
+  size_t bytes = 0;
+};
+
+// One start of `argv`: the time to its first screen (the last byte before it waits quietly
+// for a key) and its peak memory, waiting at that screen.
+std::optional<StartFigures> MeasureStart(
+    const std::vector<std::string>& argv,
+    const std::vector<std::pair<std::string, std::string>>& env = {},
+    const std::string& directory = "") {
+  PtyProgram program(argv, env, directory);
+  if (!program.ok()) return std::nullopt;
+  StartFigures figures;
+  figures.bytes = program.Drain(300);
+  if (figures.bytes == 0) return std::nullopt;
+  figures.ms = program.MsFromStartToLastOutput();
+  figures.peak_kb = program.PeakKb();
+  return figures;
+}
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const size_t middle = values.size() / 2;
+  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// The program itself, started on a demo suite to its profile menu, and whiptail showing a
+// menu of four choices, started by turns, 11 times each: the median time to the first
+// screen and the peak memory at it.
+void PrintStartComparison(const std::string& program) {
+  constexpr int kStarts = 11;
+  char pattern[] = "/tmp/unitprof-start-bench-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) return;
+  const std::string folder = pattern;
+  std::string error;
+  if (!WriteDemoSuite(folder + "/suite", error)) {
+    std::printf("start-up: %s\n", error.c_str());
+    return;
+  }
+  const std::vector<std::pair<std::string, std::string>> env = {
+      {"SUITE_CONTEXT", folder + "/suite/" + kDemoContextFile},
+      {"SUITE_PRINTER", folder + "/PRINTER.OUT"}};
+  const std::vector<std::string> ours = {program};
+  const std::vector<std::string> theirs = {"whiptail",
+                                           "--title",
+                                           "Harbourside Gardens",
+                                           "--menu",
+                                           "Unit Profile Menu",
+                                           "15",
+                                           "60",
+                                           "4",
+                                           "1",
+                                           "Review or change a unit's profile",
+                                           "2",
+                                           "Print the report",
+                                           "3",
+                                           "Set up the initial fields",
+                                           "Esc",
+                                           "Back to the main menu"};
+  std::vector<double> our_ms, their_ms, our_kb, their_kb;
+  size_t our_bytes = 0, their_bytes = 0;
+  for (int i = 0; i < kStarts; ++i) {
+    if (const auto f = MeasureStart(ours, env, folder + "/suite")) {
+      our_ms.push_back(f->ms);
+      our_kb.push_back(static_cast<double>(f->peak_kb));
+      our_bytes = f->bytes;
+    }
+    if (const auto f = MeasureStart(theirs)) {
+      their_ms.push_back(f->ms);
+      their_kb.push_back(static_cast<double>(f->peak_kb));
+      their_bytes = f->bytes;
+    }
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+  std::printf(
+      "Start-up to the first screen: unitprof's profile menu on a demo suite vs whiptail's\n"
+      "menu, %d starts each by turns (medians), 80 x 25 pty, TERM=xterm-256color\n",
+      kStarts);
+  std::printf("  %-44s %12s %12s %10s   %s\n", "", "unitprof", "whiptail", "ratio", "goal");
+  auto row = [](const char* what, double mine, double other, const char* format, const char* goal) {
+    char a[32], b[32];
+    std::snprintf(a, sizeof a, format, mine);
+    std::snprintf(b, sizeof b, format, other);
+    std::printf("  %-44s %12s %12s %10.2f   %s\n", what, a, b, other > 0 ? mine / other : 0.0,
+                goal);
+  };
+  if (our_ms.size() < kStarts || their_ms.size() < kStarts) {
+    std::printf("  (%zu of unitprof's and %zu of whiptail's starts showed a screen)\n",
+                our_ms.size(), their_ms.size());
+  }
+  row("exec to the last byte of the first screen (ms)", Median(our_ms), Median(their_ms), "%.2f",
+      "at most 0.8");
+  row("peak memory at the first screen (VmHWM, MB)", Median(our_kb) / 1024, Median(their_kb) / 1024,
+      "%.2f", "at most 1.0");
+  row("bytes of the first screen", static_cast<double>(our_bytes), static_cast<double>(their_bytes),
+      "%.0f", "");
+  std::printf("\n");
+}
+
 // A print run's screen echo as the report writes it: per unit a header line, then seven
 // field lines, each moved to with a line end and six blanks, the value at its full width.
 std::vector<std::string> EchoLines(int units) {
@@ -308,7 +431,7 @@ EchoFigures MeasureEcho(const TerminalCaps& caps, const std::vector<std::string>
 
 void PrintEchoFigures() {
   std::printf("Screen echo of a print run, 80 x 25, bytes sent per echoed line once it scrolls\n");
-  std::printf("  %-34s %10s %10s %10s %8s\n", "terminal", "text", "scrolled", "repainted", "ratio");
+  std::printf("  %-34s %10s %10s %10s %8s\n", "terminal", "text", "scrolled", "no region", "ratio");
   const std::vector<std::string> lines = EchoLines(120);
   struct Kind {
     const char* label;
@@ -384,9 +507,11 @@ BENCHMARK(BM_PresentUnchanged);
 void BM_PresentTypedCharacter(benchmark::State& state) {
   PainterRig rig;
   int place = 0;
+  int typed = 0;
   for (auto _ : state) {
+    // A character other than the one that stands there (the field fills up over and over).
     rig.screen.MoveCursor(kFieldRow, kFieldColumn + place);
-    rig.screen.Write(std::string(1, static_cast<char>('a' + place % 26)));
+    rig.screen.Write(std::string(1, static_cast<char>('a' + typed++ % 25)));
     place = (place + 1) % kFieldWidth;
     rig.out.clear();
     rig.painter->Paint(rig.screen, rig.out);
@@ -413,6 +538,14 @@ int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--field") == 0) return unitprof::RunFieldScreen();
   char self[4096] = {};
   if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) std::strcpy(self, argv[0]);
+  std::string program = UNITPROF_BINARY;
+  if (argc >= 3 && std::strcmp(argv[1], "--program") == 0) {
+    program = argv[2];
+    argv[2] = argv[0];
+    argc -= 2;
+    argv += 2;
+  }
+  unitprof::PrintStartComparison(program);
   unitprof::PrintComparison(self);
   unitprof::PrintEchoFigures();
   benchmark::Initialize(&argc, argv);

@@ -4,6 +4,14 @@
 #include <algorithm>
 
 namespace unitprof {
+namespace {
+
+uint64_t NextStamp() {
+  static uint64_t last = 0;  // the program draws from one thread
+  return ++last;
+}
+
+}  // namespace
 
 ScreenBuffer::ScreenBuffer() {
   Clear();
@@ -11,6 +19,7 @@ ScreenBuffer::ScreenBuffer() {
 
 void ScreenBuffer::Clear() {
   cells_.fill(Cell{' ', static_cast<uint8_t>(fg_), static_cast<uint8_t>(bg_)});
+  for (int row = 1; row <= kRows; ++row) Touch(row);
   MoveCursor(1, 1);
 }
 
@@ -34,6 +43,7 @@ void ScreenBuffer::Write(std::string_view text) {
     }
     cells_[Index(row_, column_)] =
         Cell{static_cast<unsigned char>(c), static_cast<uint8_t>(fg_), static_cast<uint8_t>(bg_)};
+    Touch(row_);
     if (column_ == kColumns) {
       wrap_pending_ = true;
     } else {
@@ -61,6 +71,11 @@ void ScreenBuffer::ScrollTextRows() {
   std::copy(cells_.begin() + kColumns, cells_.begin() + (kRows - 1) * kColumns, cells_.begin());
   std::fill(cells_.begin() + (kRows - 2) * kColumns, cells_.begin() + (kRows - 1) * kColumns,
             Cell{' ', static_cast<uint8_t>(fg_), static_cast<uint8_t>(bg_)});
+  for (int row = 1; row < kRows; ++row) Touch(row);
+}
+
+void ScreenBuffer::Touch(int row) {
+  stamps_[row - 1] = NextStamp();
 }
 
 std::string ScreenBuffer::TextDump() const {

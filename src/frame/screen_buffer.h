@@ -54,7 +54,15 @@ class ScreenBuffer {
   void LineEnd();
 
   const Cell& At(int row, int column) const { return cells_[Index(row, column)]; }
-  void Put(int row, int column, const Cell& cell) { cells_[Index(row, column)] = cell; }
+  void Put(int row, int column, const Cell& cell) {
+    cells_[Index(row, column)] = cell;
+    Touch(row);
+  }
+
+  // A stamp that changes whenever a row is written (cleared, scrolled, put to). Stamps come
+  // from one counter for all buffers, so that equal stamps, of this buffer or a copy of it,
+  // mean an unchanged row: the painter compares only the rows whose stamp moved.
+  uint64_t RowStamp(int row) const { return stamps_[row - 1]; }
 
   // 25 lines of 80 CP437 bytes, each line ended by '\n'.
   std::string TextDump() const;
@@ -65,8 +73,10 @@ class ScreenBuffer {
   static int Index(int row, int column) { return (row - 1) * kColumns + (column - 1); }
   void NextRow();
   void ScrollTextRows();
+  void Touch(int row);
 
   std::array<Cell, kRows * kColumns> cells_;
+  std::array<uint64_t, kRows> stamps_{};
   int row_ = 1;
   int column_ = 1;
   bool wrap_pending_ = false;

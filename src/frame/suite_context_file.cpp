@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -365,22 +366,26 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& err
     ::close(fd);
     return false;
   }
-  // One byte more than the limit tells a file that is too long, however it grows.
-  bytes.resize(kMaxContextBytes + 1);
-  size_t got = 0;
-  while (got < bytes.size()) {
-    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+  // One byte more than the limit tells a file that is too long, however it grows. Read in
+  // pieces: a buffer of the limit's size, zeroed, would cost the start-up a megabyte of
+  // memory and a millisecond.
+  bytes.clear();
+  char piece[16384];
+  while (bytes.size() <= kMaxContextBytes) {
+    const size_t wanted = std::min(sizeof piece, kMaxContextBytes + 1 - bytes.size());
+    const ssize_t n = ::read(fd, piece, wanted);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       error = cannot + std::strerror(errno);
       ::close(fd);
+      bytes.clear();
       return false;
     }
     if (n == 0) break;
-    got += static_cast<size_t>(n);
+    bytes.append(piece, static_cast<size_t>(n));
   }
   ::close(fd);
-  bytes.resize(got);
+  const size_t got = bytes.size();
   if (got > kMaxContextBytes) {
     error = path + ": the context file is larger than " + std::to_string(kMaxContextBytes) +
             " bytes (1 MB), far more than a suite's settings take";

@@ -28,12 +28,33 @@ struct TerminalKind {
   int rows = 25;
   int columns = 80;
   TerminalPalette palette = TerminalPalette::kTerminal;
+  bool in_tmux = false;  // TMUX set: the screen and tmux entries erase in the background
 };
+
+// The capabilities of `kind`'s entry as the backend takes them, inside tmux or outside.
+TerminalCaps CapsFor(const TerminalKind& kind, bool& loaded) {
+  TerminalCaps caps;
+  loaded = LoadTerminalCaps(kind.term, caps);
+  const char* tmux = std::getenv("TMUX");
+  const std::string saved = tmux == nullptr ? "" : tmux;
+  if (kind.in_tmux) {
+    setenv("TMUX", "/tmp/tmux-0/default,1,0", 1);
+  } else {
+    unsetenv("TMUX");
+  }
+  TakeTmuxBackgroundErase(caps);
+  if (tmux == nullptr) {
+    unsetenv("TMUX");
+  } else {
+    setenv("TMUX", saved.c_str(), 1);
+  }
+  return caps;
+}
 
 // A painter and the terminal it paints on, started as the backend starts one.
 struct Rig {
   explicit Rig(const TerminalKind& kind)
-      : loaded(LoadTerminalCaps(kind.term, caps)),
+      : caps(CapsFor(kind, loaded)),
         glyphs(BuildGlyphTable(kind.encoding, caps)),
         palette(kind.palette),
         painter(caps, glyphs, palette),
@@ -57,8 +78,8 @@ struct Rig {
     return Utf8ToCp437(glyph.bytes, decoded, bad) ? Cp437Glyph(decoded[0]) : U'?';
   }
 
+  bool loaded = false;
   TerminalCaps caps;
-  bool loaded;
   GlyphTable glyphs;
   TerminalPalette palette;
   ScreenPainter painter;
@@ -184,7 +205,7 @@ TEST_P(PainterOnTerminal, ShowsTheScrolledEchoAndScrollsWithTheTerminal) {
     screen.SetColor(ground.fg, ground.bg);
     screen.MoveCursor(1, 1);
     rig.Show(screen);
-    const int region_scrolls_before = rig.vt.RegionScrolls();
+    const int scrolls_before = rig.vt.TextScrolls();
     int scrolled = 0;
     for (int line = 1; line <= 60; ++line) {
       const bool on_last_row = screen.CursorRow() == 24;
@@ -205,8 +226,9 @@ TEST_P(PainterOnTerminal, ShowsTheScrolledEchoAndScrollsWithTheTerminal) {
       ExpectShows(rig, screen, "line " + std::to_string(line));
       if (HasFailure()) return;
     }
-    if (!rig.caps.csr.empty()) {
-      EXPECT_EQ(rig.vt.RegionScrolls() - region_scrolls_before, scrolled);
+    if (!rig.caps.csr.empty() || !rig.caps.dl1.empty()) {
+      EXPECT_EQ(rig.vt.TextScrolls() - scrolls_before, scrolled);
+      EXPECT_EQ(rig.vt.LinesInserted(), rig.vt.LinesDeleted());
     }
     EXPECT_EQ(rig.vt.RegionTop(), 1);
     EXPECT_EQ(rig.vt.RegionBottom(), GetParam().rows);
@@ -218,6 +240,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TerminalKind{"xterm-256color", GlyphEncoding::kUtf8, true},
                       TerminalKind{"tmux-256color", GlyphEncoding::kUtf8, true},
                       TerminalKind{"screen-256color", GlyphEncoding::kUtf8, true},
+                      TerminalKind{"tmux-256color", GlyphEncoding::kUtf8, true, 25, 80,
+                                   TerminalPalette::kTerminal, true},
+                      TerminalKind{"screen-256color", GlyphEncoding::kUtf8, true, 25, 80,
+                                   TerminalPalette::kTerminal, true},
+                      TerminalKind{"ansi", GlyphEncoding::kUtf8, false},     // no scroll region
                       TerminalKind{"xterm", GlyphEncoding::kUtf8, true},     // 8 colours
                       TerminalKind{"linux", GlyphEncoding::kAscii, true},    // line drawing
                       TerminalKind{"vt100", GlyphEncoding::kAscii, true},    // no colours
@@ -229,7 +256,8 @@ INSTANTIATE_TEST_SUITE_P(
       std::string name = info.param.term;
       for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
       return name + "_" + std::to_string(info.param.columns) +
-             (info.param.palette == TerminalPalette::kPc ? "_pc" : "");
+             (info.param.palette == TerminalPalette::kPc ? "_pc" : "") +
+             (info.param.in_tmux ? "_in_tmux" : "");
     });
 
 // What the backend sends on the key paths: a character typed into a field is the character
@@ -327,6 +355,76 @@ TEST(PainterBytes, ScrolledEchoLineCostsAboutItsText) {
       EXPECT_LE(sent.size(), limit) << "line " << line;
     }
     ExpectShows(rig, screen, "after the echo");
+  }
+}
+
+// The print run's echo on each kind of terminal the program meets: a unit's header line and
+// its field lines at full width, as the printer gets them, a Present after each. What the
+// terminal is sent for a line stays within 1.1 times the printer's bytes for it (the line
+// and its CR LF) where the terminal brings scrolled rows in in the echo's ground or can
+// repeat a blank; elsewhere each row that comes in is painted whole, 80 cells, and no more.
+// The terminal shows the buffer after every line, and row 25 stays.
+TEST(PainterBytes, EchoOnEveryTerminalCostsAboutThePrintersBytes) {
+  const TerminalKind kinds[] = {
+      {"xterm-256color", GlyphEncoding::kUtf8, true},
+      {"screen-256color", GlyphEncoding::kUtf8, true},
+      {"screen-256color", GlyphEncoding::kUtf8, true, 25, 80, TerminalPalette::kTerminal, true},
+      {"tmux-256color", GlyphEncoding::kUtf8, true},
+      {"tmux-256color", GlyphEncoding::kUtf8, true, 25, 80, TerminalPalette::kTerminal, true},
+      {"ansi", GlyphEncoding::kUtf8, false}};
+  for (const TerminalKind& kind : kinds) {
+    SCOPED_TRACE(std::string(kind.term) + (kind.in_tmux ? " inside tmux" : ""));
+    Rig rig(kind);
+    ASSERT_TRUE(rig.loaded);
+    ScreenBuffer screen;
+    screen.SetColor(15, 0);
+    screen.Clear();
+    screen.SetColor(1, 4);
+    screen.MoveCursor(25, 20);
+    screen.Write(" Press the spacebar to suspend printing. ");
+    screen.SetColor(15, 0);
+    screen.MoveCursor(1, 1);
+    rig.Show(screen);
+    size_t printed = 0;
+    size_t sent = 0;
+    size_t rows_in = 0;
+    for (int line = 1; line <= 80; ++line) {
+      std::string text;
+      if (line % 8 == 1) {
+        text = "Flat:F" + std::to_string(line) + " Mr. A. Tenant    Phone number:(555) 010-1234";
+      } else {
+        const int field = line % 8;
+        std::string value = "Value " + std::to_string(line);
+        value.resize(field >= 6 ? 50 : 30, ' ');
+        const std::string caption = "Caption " + std::to_string(field);
+        text = "      " + caption + " " + std::string(20 - caption.size(), '-') + ":" + value;
+      }
+      screen.Write(text);
+      screen.LineEnd();
+      const size_t bytes = rig.Show(screen).size();
+      ExpectShows(rig, screen, "line " + std::to_string(line));
+      if (HasFailure()) return;
+      if (line <= 24) continue;  // from here on every line scrolls
+      printed += text.size() + 2;
+      sent += bytes;
+      ++rows_in;
+    }
+    EXPECT_EQ(rig.vt.At(25, 21).ch, U'P');
+    // Presented less often (once a frame), several lines come in at once.
+    for (int line = 1; line <= 60; ++line) {
+      screen.Write("      Caption " + std::to_string(line) +
+                   " ----------:" + std::string(line % 40, 'v'));
+      screen.LineEnd();
+      if (line % 5 != 0) continue;
+      rig.Show(screen);
+      ExpectShows(rig, screen, "five lines to " + std::to_string(line));
+      if (HasFailure()) return;
+    }
+    if (rig.caps.bce || !rig.caps.rep.empty()) {
+      EXPECT_LE(sent * 10, printed * 11) << sent << " bytes for " << printed;
+    } else {
+      EXPECT_LE(sent, rows_in * (80 + 32)) << sent << " bytes for " << rows_in << " rows";
+    }
   }
 }
 
@@ -515,7 +613,7 @@ TEST(PainterTmux, ScrolledEchoLineInsideTmuxCostsItsText) {
       ASSERT_EQ(vt.At(row, column).bg, 0) << row << "," << column;
     }
   }
-  EXPECT_EQ(vt.RegionScrolls(), 17);  // from the line end of line 24 on
+  EXPECT_EQ(vt.TextScrolls(), 17);  // from the line end of line 24 on
 }
 
 }  // namespace

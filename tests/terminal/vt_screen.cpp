@@ -72,6 +72,32 @@ void VtScreen::ScrollUp(int lines) {
   }
 }
 
+void VtScreen::InsertLines(int lines) {
+  // Inside the scroll region only: the lines from the cursor's down move down, those pushed
+  // past the region's bottom are lost; the cursor goes to the first column.
+  if (row_ < top_ || row_ > bottom_) return;
+  const auto from = cells_.begin() + row_ * columns_;
+  const auto end = cells_.begin() + (bottom_ + 1) * columns_;
+  const int moved = std::min(lines, bottom_ - row_ + 1);
+  std::rotate(from, end - moved * columns_, end);
+  std::fill(from, from + moved * columns_, Blank());
+  column_ = 0;
+  lines_inserted_ += moved;
+}
+
+void VtScreen::DeleteLines(int lines) {
+  // Inside the scroll region only: the lines below move up, blank lines come in at the
+  // region's bottom; the cursor goes to the first column.
+  if (row_ < top_ || row_ > bottom_) return;
+  const auto from = cells_.begin() + row_ * columns_;
+  const auto end = cells_.begin() + (bottom_ + 1) * columns_;
+  const int moved = std::min(lines, bottom_ - row_ + 1);
+  std::rotate(from, from + moved * columns_, end);
+  std::fill(end - moved * columns_, end, Blank());
+  column_ = 0;
+  lines_deleted_ += moved;
+}
+
 void VtScreen::ReverseIndex() {
   // At the top of the scroll region the region scrolls down; above it the cursor stops at
   // the screen's first row.
@@ -263,6 +289,12 @@ void VtScreen::Csi(std::string_view body) {
     }
     case 'S':
       ScrollUp(param(0, 1));
+      break;
+    case 'L':
+      InsertLines(param(0, 1));
+      break;
+    case 'M':
+      DeleteLines(param(0, 1));
       break;
     case 't':
     case 'l':

@@ -1,6 +1,7 @@
 // A small terminal emulator for the painter tests: it takes the ANSI/VT100 sequences the
 // painter sends (cursor moves, erase, repeat, SGR colours, line-drawing set, cursor modes,
-// scroll region and scrolling) and keeps the picture a real terminal would show.
+// scroll region, scrolling, inserting and deleting lines) and keeps the picture a real terminal
+// would show.
 #pragma once
 
 #include <string>
@@ -39,6 +40,12 @@ class VtScreen {
   // Scrolls of the whole screen, and of a scroll region smaller than the screen, by a line.
   int Scrolls() const { return scrolls_; }
   int RegionScrolls() const { return region_scrolls_; }
+  // Lines deleted (the lines below moved up) and inserted, one by one.
+  int LinesDeleted() const { return lines_deleted_; }
+  int LinesInserted() const { return lines_inserted_; }
+  // The rows 1-24 scrolled by the terminal itself, either way: in a region, or by lines
+  // deleted at the top (and as many inserted above row 25).
+  int TextScrolls() const { return region_scrolls_ + lines_deleted_; }
   // The scroll region, 1-based rows.
   int RegionTop() const { return top_ + 1; }
   int RegionBottom() const { return bottom_ + 1; }
@@ -51,6 +58,8 @@ class VtScreen {
   void Sgr(const std::vector<int>& params);
   void LineFeed();
   void ReverseIndex();
+  void InsertLines(int lines);
+  void DeleteLines(int lines);
   void ScrollUp(int lines);
   void EraseCells(int row, int from, int to);
   VtCell Blank() const;
@@ -75,6 +84,8 @@ class VtScreen {
   int bells_ = 0;
   int scrolls_ = 0;
   int region_scrolls_ = 0;
+  int lines_deleted_ = 0;
+  int lines_inserted_ = 0;
   char32_t last_printed_ = U' ';  // as sent, before the line-drawing set
   bool last_graphic_ = false;     // ... which showed it as a line-drawing glyph
   std::string pending_;           // an incomplete sequence or UTF-8 character

@@ -59,6 +59,10 @@ TerminalCaps ReadTerminalCaps(const std::string& name) {
   caps.csr = StringCap("csr");
   caps.ind = WithoutPadding(StringCap("ind"));
   caps.indn = StringCap("indn");
+  caps.dl1 = WithoutPadding(StringCap("dl1"));
+  caps.dl = StringCap("dl");
+  caps.il1 = WithoutPadding(StringCap("il1"));
+  caps.il = StringCap("il");
   caps.sgr0 = WithoutPadding(StringCap("sgr0"));
   caps.bold = WithoutPadding(StringCap("bold"));
   caps.rev = WithoutPadding(StringCap("rev"));

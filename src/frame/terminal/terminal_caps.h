@@ -14,8 +14,9 @@ struct TerminalCaps {
   std::string cup, hpa, vpa, cuf, cub, cuf1, cub1, cud1, cuu1, cr, home;
   // Drawing.
   std::string clr, el, ech, rep, sgr0, bold, rev, setaf, setab, smacs, rmacs, enacs, rmam, smam;
-  // Scrolling: the scroll region, one line up at its bottom, n lines up.
-  std::string csr, ind, indn;
+  // Scrolling: the scroll region, one line up at its bottom, n lines up; deleting and
+  // inserting one line or n lines at the cursor's row.
+  std::string csr, ind, indn, dl1, dl, il1, il;
   // Cursor visibility and shape (Ss takes the DECSCUSR style number).
   std::string civis, cnorm, ss, se;
   // Modes: alternate screen, keypad transmit; the bell.

@@ -31,6 +31,15 @@ bool Repeatable(const TerminalGlyph& glyph) {
   return byte >= 0x20 && byte < 0x7F;
 }
 
+constexpr uint32_t RowBit(int row) {
+  return uint32_t{1} << (row - 1);
+}
+
+// Rows `first` to `last`.
+constexpr uint32_t RowBits(int first, int last) {
+  return (RowBit(last) << 1) - RowBit(first);
+}
+
 Cell Normalized(const Cell& cell) {
   Cell out = cell;
   if (out.ch == 0 || out.ch == 0xFF) out.ch = ' ';  // both show as blanks
@@ -44,6 +53,23 @@ void Append(std::string& out, const std::string& text, int times) {
 }
 
 }  // namespace
+
+FormattedCap::FormattedCap(const std::string& cap, int first_base, int first_count,
+                           int second_count)
+    : cap_(cap), first_base_(first_base), first_count_(first_count), second_count_(second_count) {}
+
+const std::string& FormattedCap::operator()(int p1, int p2) {
+  const int first = p1 - first_base_;
+  if (cap_.empty()) return cap_;
+  if (first < 0 || first >= first_count_ || p2 < 0 || p2 >= second_count_) {
+    spare_ = FormatCap(cap_, p1, p2);
+    return spare_;
+  }
+  if (strings_.empty()) strings_.resize(static_cast<size_t>(first_count_) * second_count_);
+  std::optional<std::string>& slot = strings_[static_cast<size_t>(first) * second_count_ + p2];
+  if (!slot) slot = FormatCap(cap_, p1, p2);
+  return *slot;
+}
 
 TerminalAttr AttrForColors(int fg, int bg, int colors, TerminalPalette palette) {
   fg &= 15;
@@ -74,13 +100,31 @@ int CursorStyleFor(int start, int stop) {
 
 ScreenPainter::ScreenPainter(const TerminalCaps& caps, const GlyphTable& glyphs,
                              TerminalPalette palette)
-    : caps_(caps), glyphs_(glyphs) {
+    : caps_(caps),
+      glyphs_(glyphs),
+      cup_(caps.cup, 0, kRows, kColumns),
+      hpa_(caps.hpa, 0, kColumns),
+      vpa_(caps.vpa, 0, kRows),
+      cuf_(caps.cuf, 0, kColumns + 1),
+      cub_(caps.cub, 0, kColumns + 1),
+      ech_(caps.ech, 0, kColumns + 1),
+      rep_(caps.rep, 'X', 1, kColumns + 1),
+      setaf_(caps.setaf, 0, 256),
+      setab_(caps.setab, 0, 256),
+      csr_(caps.csr, 0, 1, 256),
+      indn_(caps.indn, 0, kRows + 1),
+      ss_(caps.ss, 0, 8),
+      dl_(caps.dl, 0, kRows + 1),
+      il_(caps.il, 0, kRows + 1) {
   for (int fg = 0; fg < 16; ++fg) {
     for (int bg = 0; bg < 16; ++bg) {
       attrs_[fg * 16 + bg] = AttrForColors(fg, bg, caps.colors, palette);
     }
   }
-  can_scroll_ = !caps.csr.empty() && (!caps.ind.empty() || !caps.indn.empty());
+  const bool deletes = !caps.dl1.empty() || !caps.dl.empty();
+  const bool inserts = !caps.il1.empty() || !caps.il.empty();
+  can_move_lines_ = deletes && inserts;
+  can_scroll_ = can_move_lines_ || (!caps.csr.empty() && (!caps.ind.empty() || !caps.indn.empty()));
   sgr0_ends_line_drawing_ =
       !caps.rmacs.empty() && (caps.sgr0.find(caps.rmacs) != std::string::npos ||
                               caps.sgr0.find("\033(B") != std::string::npos);
@@ -153,34 +197,56 @@ void ScreenPainter::ClearAll(std::string& out) {
   shown_.fill(fill);
   shown_valid_ = true;
   cursor_known_ = true;
+  column_known_ = true;
   cursor_row_ = 1;
   cursor_column_ = 1;
   wrap_pending_ = false;
 }
 
 void ScreenPainter::Paint(const ScreenBuffer& screen, std::string& out) {
-  // Present comes before every key read: an unchanged screen must cost next to nothing.
-  bool same = shown_valid_ && screen.Shape() == painted_shape_ &&
-              screen.CursorRow() == painted_row_ && screen.CursorColumn() == painted_column_;
+  // Present comes before every key read: an unchanged screen must cost next to nothing, and
+  // a typed character little more than its row. Only the rows whose stamp moved since the
+  // last Paint are compared, and only the rows that changed are painted.
   static_assert(std::has_unique_object_representations_v<Cell>);  // bytes compare as cells
-  for (int row = 1; row <= kRows && same; ++row) {
-    same = std::memcmp(&screen.At(row, 1), &painted_[(row - 1) * kColumns],
-                       kColumns * sizeof(Cell)) == 0;
-  }
-  if (same) return;
+  static_assert(kRows <= 32);
+  uint32_t changed = 0;
   for (int row = 1; row <= kRows; ++row) {
-    std::copy_n(&screen.At(row, 1), kColumns, &painted_[(row - 1) * kColumns]);
+    const uint64_t stamp = screen.RowStamp(row);
+    if (stamp == painted_stamps_[row - 1]) continue;
+    painted_stamps_[row - 1] = stamp;
+    const int base = (row - 1) * kColumns;
+    if (std::memcmp(&screen.At(row, 1), &painted_[base], kColumns * sizeof(Cell)) == 0) continue;
+    std::copy_n(&screen.At(row, 1), kColumns, &painted_[base]);
+    for (int i = base; i < base + kColumns; ++i) wanted_[i] = Normalized(painted_[i]);
+    changed |= RowBit(row);
+  }
+  if (shown_valid_ && changed == 0 && screen.Shape() == painted_shape_ &&
+      screen.CursorRow() == painted_row_ && screen.CursorColumn() == painted_column_) {
+    return;
   }
   painted_shape_ = screen.Shape();
   painted_row_ = screen.CursorRow();
   painted_column_ = screen.CursorColumn();
-  for (size_t i = 0; i < wanted_.size(); ++i) wanted_[i] = Normalized(painted_[i]);
+  uint32_t to_paint = changed | unfinished_rows_;
   if (!shown_valid_) {
     ClearAll(out);
-  } else if (const int scrolled = ScrolledRows(); scrolled > 0) {
+    to_paint = RowBits(1, kRows);
+  } else if (const Scroll scrolled = ScrolledRows(to_paint); scrolled.count > 0) {
     ScrollTextRows(scrolled, out);
+    to_paint |= RowBits(1, kTextRows);
   }
-  for (int row = 1; row <= std::min(kRows, term_rows_); ++row) PaintRow(row, out);
+  unfinished_rows_ = 0;
+  for (int row = 1; row <= kRows; ++row) {
+    if ((to_paint & RowBit(row)) == 0) continue;
+    if (row <= term_rows_) PaintRow(row, out);
+    // A row the terminal cannot show whole (a smaller terminal, a bottom-right cell it
+    // cannot write) is looked at again on the next Paint.
+    const int base = (row - 1) * kColumns;
+    if (row > term_rows_ ||
+        std::memcmp(&shown_[base], &wanted_[base], kColumns * sizeof(Cell)) != 0) {
+      unfinished_rows_ |= RowBit(row);
+    }
+  }
 
   const CursorShape& shape = screen.Shape();
   if (shape.visible) {
@@ -192,7 +258,7 @@ void ScreenPainter::Paint(const ScreenBuffer& screen, std::string& out) {
     }
     const int style = CursorStyleFor(shape.start, shape.stop);
     if (!caps_.ss.empty() && style != cursor_style_) {
-      out += FormatCap(caps_.ss, style);
+      out += ss_(style);
       cursor_style_ = style;
       shape_sent_ = true;
     }
@@ -202,57 +268,105 @@ void ScreenPainter::Paint(const ScreenBuffer& screen, std::string& out) {
   }
 }
 
-int ScreenPainter::ScrolledRows() const {
-  // The scroll region must be rows 1-24 of the terminal, and the terminal at least that tall.
-  if (!can_scroll_ || term_rows_ < kRows) return 0;
+ScreenPainter::Scroll ScreenPainter::ScrolledRows(uint32_t to_paint) const {
+  // Rows 1-24 (or the top of them) scroll in the terminal only when it is at least that tall.
+  if (!can_scroll_ || term_rows_ < kRows) return {};
   auto same_row = [this](int wanted_row, int shown_row) {
     return std::memcmp(&wanted_[(wanted_row - 1) * kColumns], &shown_[(shown_row - 1) * kColumns],
                        kColumns * sizeof(Cell)) == 0;
   };
+  // The rows not to paint show what is wanted already.
   int unchanged = 0;
-  for (int row = 1; row <= kTextRows; ++row) unchanged += same_row(row, row) ? 1 : 0;
+  int unchanged_below = 0;  // of the rows at the bottom of rows 1-24, none changed
+  for (int row = kTextRows; row >= 1; --row) {
+    const bool same = (to_paint & RowBit(row)) == 0 || same_row(row, row);
+    unchanged += same ? 1 : 0;
+    if (same && unchanged_below == kTextRows - row) ++unchanged_below;
+  }
   // A scroll costs about what repainting a short row does: worth it from two rows saved on.
   constexpr int kRowsSaved = 2;
-  if (unchanged > kTextRows - kRowsSaved) return 0;
-  int best_count = 0;
-  int best_matched = unchanged + kRowsSaved - 1;
-  for (int count = 1; count < kTextRows; ++count) {
-    int matched = 0;
-    for (int row = 1; row + count <= kTextRows; ++row)
-      matched += same_row(row, row + count) ? 1 : 0;
-    if (matched > best_matched) {
-      best_matched = matched;
-      best_count = count;
+  if (unchanged > kTextRows - kRowsSaved) return {};
+  // The region is rows 1-24, or only the rows above those at the bottom that stay as they
+  // are (the echo's blank row 24): they need not come in again, which a terminal that
+  // brings rows in in its own colours would have to paint whole.
+  Scroll best;
+  int best_saved = unchanged + kRowsSaved - 1;
+  for (const int bottom : {kTextRows, kTextRows - unchanged_below}) {
+    const int kept = kTextRows - bottom;
+    for (int count = 1; count < bottom; ++count) {
+      int saved = kept;
+      for (int row = 1; row + count <= bottom; ++row) saved += same_row(row, row + count) ? 1 : 0;
+      if (saved > best_saved || (saved == best_saved && best.count > 0 && bottom < best.bottom)) {
+        best_saved = saved;
+        best = Scroll{count, bottom};
+      }
     }
   }
-  return best_count;
+  return best;
 }
 
-void ScreenPainter::ScrollTextRows(int count, std::string& out) {
+void ScreenPainter::ScrollTextRows(const Scroll& scroll, std::string& out) {
+  const int count = scroll.count;
+  const int bottom = scroll.bottom;
   // The rows scrolled in are blanks in the current background where the terminal erases in
-  // it: that of the last cell of row 24, where the text of a line end leaves off. Elsewhere
-  // they are blanks in the terminal's own colours, still to paint.
+  // it: that of the last cell of the region's bottom row, where the text of a line end
+  // leaves off. Elsewhere they are blanks in the terminal's own colours, still to paint.
   Cell incoming = DefaultBlank();
   if (caps_.bce) {
-    incoming = wanted_[kTextRows * kColumns - 1];
+    incoming = wanted_[bottom * kColumns - 1];
     incoming.ch = ' ';
     if (AttrOf(incoming).reverse) incoming = Cell{' ', 7, 0};  // erasing does not reverse
     SetBlankAttr(AttrOf(incoming), out);
   }
-  out += FormatCap(caps_.csr, 0, kTextRows - 1);
-  cursor_known_ = false;  // the cursor is anywhere after a change of the region
-  MoveTo(kTextRows, 1, false, out);
-  if (caps_.indn.empty() || (count == 1 && !caps_.ind.empty())) {
-    Append(out, caps_.ind, count);
+  // Deleting the top rows and inserting as many above the rows that belong below the region
+  // moves the same rows as a scroll region does, and leaves the cursor's row known: the
+  // cheaper of the two where the terminal has both.
+  const bool moves_lines =
+      can_move_lines_ && (caps_.csr.empty() || [&] {
+        const std::string& home = caps_.home.empty() ? cup_(0, 0) : caps_.home;
+        const size_t by_lines = home.size() + Lines(caps_.dl1, dl_, count).size() +
+                                cup_(bottom - count, 0).size() +
+                                Lines(caps_.il1, il_, count).size() + caps_.cr.size();
+        const size_t by_region = csr_(0, bottom - 1).size() + cup_(bottom - 1, 0).size() +
+                                 Lines(caps_.ind, indn_, count).size() +
+                                 csr_(0, term_rows_ - 1).size() + cup_(bottom - 1, 0).size();
+        return by_lines <= by_region;
+      }());
+  if (!moves_lines) {
+    out += csr_(0, bottom - 1);
+    cursor_known_ = false;  // the cursor is anywhere after a change of the region
+    MoveTo(bottom, 1, false, out);
+    out += Lines(caps_.ind, indn_, count);
+    out += csr_(0, term_rows_ - 1);
+    cursor_known_ = false;
   } else {
-    out += FormatCap(caps_.indn, count);
+    // The rows below the deleted ones move up, the bottom row too, until the insertion
+    // pushes those below the region back.
+    MoveTo(1, 1, false, out);
+    out += Lines(caps_.dl1, dl_, count);
+    LinesMoved();
+    MoveTo(bottom - count + 1, 1, false, out);
+    out += Lines(caps_.il1, il_, count);
+    LinesMoved();
   }
-  out += FormatCap(caps_.csr, 0, term_rows_ - 1);
-  cursor_known_ = false;
-  std::copy(shown_.begin() + count * kColumns, shown_.begin() + kTextRows * kColumns,
-            shown_.begin());
-  std::fill(shown_.begin() + (kTextRows - count) * kColumns, shown_.begin() + kTextRows * kColumns,
+  std::copy(shown_.begin() + count * kColumns, shown_.begin() + bottom * kColumns, shown_.begin());
+  std::fill(shown_.begin() + (bottom - count) * kColumns, shown_.begin() + bottom * kColumns,
             incoming);
+}
+
+std::string ScreenPainter::Lines(const std::string& one, FormattedCap& many, int count) {
+  if (many(count).empty() || (count == 1 && !one.empty())) {
+    std::string lines;
+    Append(lines, one, count);
+    return lines;
+  }
+  return many(count);
+}
+
+void ScreenPainter::LinesMoved() {
+  // Inserting or deleting lines keeps the cursor's row; its column is the terminal's choice.
+  wrap_pending_ = false;
+  column_known_ = false;
 }
 
 void ScreenPainter::PaintRow(int row, std::string& out) {
@@ -261,6 +375,10 @@ void ScreenPainter::PaintRow(int row, std::string& out) {
   int column = 1;
   while (column <= last_column) {
     const Cell& want = wanted_[base + column - 1];
+    if (want == shown_[base + column - 1]) {
+      ++column;
+      continue;
+    }
     if (SameLook(want, shown_[base + column - 1])) {
       // The same to see: taken as the cell itself, so that rows compare whole for scrolling.
       shown_[base + column - 1] = want;
@@ -278,7 +396,7 @@ void ScreenPainter::PaintRow(int row, std::string& out) {
         if (!SameLook(cell, shown_[base + column + run - 1])) ++changed;
         ++run;
       }
-      std::string erase = FormatCap(caps_.ech, run);
+      std::string erase = ech_(run);
       // To the terminal's last column: erasing the rest of the line may be shorter.
       if (column + run - 1 == term_columns_ && !caps_.el.empty() &&
           (erase.empty() || caps_.el.size() < erase.size())) {
@@ -301,7 +419,7 @@ void ScreenPainter::PaintRow(int row, std::string& out) {
       const int end = last_scrolls ? last_column - 1 : last_column;
       int run = 1;
       while (column + run <= end && wanted_[base + column + run - 1] == want) ++run;
-      const std::string repeat = run > 1 ? FormatCap(caps_.rep, 'X', run) : "";
+      const std::string repeat = run > 1 ? rep_('X', run) : "";
       const bool usable = repeat.size() > 1 && repeat[0] == 'X';
       if (usable && repeat.size() - 1 < (run - 1) * glyph.bytes.size()) {
         MoveTo(row, column, true, out);
@@ -336,6 +454,18 @@ bool ScreenPainter::RewriteTo(int column, std::string& rewrite) const {
 }
 
 void ScreenPainter::MoveTo(int row, int column, bool to_write, std::string& out) {
+  if (cursor_known_ && !column_known_) {
+    // Only the row is known: a carriage return or a column address on it will do.
+    column_known_ = true;
+    cursor_known_ = false;
+    const std::string& on_row = column == 1 && !caps_.cr.empty() ? caps_.cr : hpa_(column - 1);
+    if (row == cursor_row_ && !on_row.empty()) {
+      out += on_row;
+      cursor_known_ = true;
+      cursor_column_ = column;
+      return;
+    }
+  }
   if (cursor_known_ && !wrap_pending_ && cursor_row_ == row && cursor_column_ == column) return;
   // After the last column, the next character written goes to the next row's start.
   if (cursor_known_ && wrap_pending_ && to_write && caps_.am && column == 1 &&
@@ -345,7 +475,7 @@ void ScreenPainter::MoveTo(int row, int column, bool to_write, std::string& out)
     wrap_pending_ = false;
     return;
   }
-  std::string best = FormatCap(caps_.cup, row - 1, column - 1);
+  std::string best = cup_(row - 1, column - 1);
   auto consider = [&best](const std::string& candidate) {
     if (!candidate.empty() && candidate.size() < best.size()) best = candidate;
   };
@@ -353,10 +483,10 @@ void ScreenPainter::MoveTo(int row, int column, bool to_write, std::string& out)
   if (cursor_known_ && !wrap_pending_) {
     if (row == cursor_row_) {
       if (column == 1) consider(caps_.cr);
-      consider(FormatCap(caps_.hpa, column - 1));
+      consider(hpa_(column - 1));
       const int distance = column - cursor_column_;
       if (distance > 0) {
-        consider(FormatCap(caps_.cuf, distance));
+        consider(cuf_(distance));
         if (!caps_.cuf1.empty() && distance <= 4) {
           std::string steps;
           Append(steps, caps_.cuf1, distance);
@@ -365,7 +495,7 @@ void ScreenPainter::MoveTo(int row, int column, bool to_write, std::string& out)
         std::string rewrite;
         if (attr_known_ && distance <= 8 && RewriteTo(column, rewrite)) consider(rewrite);
       } else {
-        consider(FormatCap(caps_.cub, -distance));
+        consider(cub_(-distance));
         if (!caps_.cub1.empty() && -distance <= 4) {
           std::string steps;
           Append(steps, caps_.cub1, -distance);
@@ -373,7 +503,7 @@ void ScreenPainter::MoveTo(int row, int column, bool to_write, std::string& out)
         }
       }
     } else if (column == cursor_column_) {
-      consider(FormatCap(caps_.vpa, row - 1));
+      consider(vpa_(row - 1));
       const int distance = row - cursor_row_;
       const std::string& step = distance > 0 ? caps_.cud1 : caps_.cuu1;
       if (!step.empty() && std::abs(distance) <= 4) {
@@ -387,6 +517,7 @@ void ScreenPainter::MoveTo(int row, int column, bool to_write, std::string& out)
   }
   out += best;
   cursor_known_ = true;
+  column_known_ = true;
   cursor_row_ = row;
   cursor_column_ = column;
   wrap_pending_ = false;
@@ -407,8 +538,8 @@ void ScreenPainter::SetAttr(const TerminalAttr& target, std::string& out) {
   }
   if (target.bold && !attr_.bold) out += caps_.bold;
   if (target.reverse && !attr_.reverse) out += caps_.rev;
-  if (target.fg != attr_.fg) out += FormatCap(caps_.setaf, target.fg);
-  if (target.bg != attr_.bg) out += FormatCap(caps_.setab, target.bg);
+  if (target.fg != attr_.fg) out += setaf_(target.fg);
+  if (target.bg != attr_.bg) out += setab_(target.bg);
   attr_ = target;
 }
 

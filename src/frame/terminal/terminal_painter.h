@@ -4,8 +4,11 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "frame/screen_buffer.h"
 #include "frame/terminal/terminal_caps.h"
@@ -35,6 +38,24 @@ TerminalAttr AttrForColors(int fg, int bg, int colors,
 // The DECSCUSR style for a cursor of scan lines `start` to `stop`: 1 (blinking block) when
 // it fills half the character cell or more, else 3 (blinking underline).
 int CursorStyleFor(int start, int stop);
+
+// The strings of one parameterised capability, each formatted on its first use: terminfo's
+// formatting costs more than the rest of a typed character's Present. Parameters outside the
+// table (p1 from `first_base` on, `first_count` of them; p2 below `second_count`) are
+// formatted each time.
+class FormattedCap {
+ public:
+  FormattedCap(const std::string& cap, int first_base, int first_count, int second_count = 1);
+  const std::string& operator()(int p1, int p2 = 0);
+
+ private:
+  std::string cap_;
+  int first_base_;
+  int first_count_;
+  int second_count_;
+  std::vector<std::optional<std::string>> strings_;
+  std::string spare_;
+};
 
 class ScreenPainter {
  public:
@@ -67,8 +88,18 @@ class ScreenPainter {
   void ClearAll(std::string& out);
   // By how many rows rows 1-24 have scrolled up since they were painted (0: not, or not
   // worth the terminal's scroll).
-  int ScrolledRows() const;
-  void ScrollTextRows(int count, std::string& out);
+  // A scroll of rows 1 to `bottom` up by `count` (0: none).
+  struct Scroll {
+    int count = 0;
+    int bottom = kRows - 1;
+  };
+  // How rows 1-24 have scrolled up since they were painted (none: not, or not worth the
+  // terminal's scroll); `to_paint`: the rows (bit row - 1) that may differ.
+  Scroll ScrolledRows(uint32_t to_paint) const;
+  void ScrollTextRows(const Scroll& scroll, std::string& out);
+  // `count` times `one`, or `many` for `count` where that is what the terminal has or shorter.
+  std::string Lines(const std::string& one, FormattedCap& many, int count);
+  void LinesMoved();
   void PaintRow(int row, std::string& out);
   // Moves the cursor to (row, column); `to_write`: a character is written there next.
   void MoveTo(int row, int column, bool to_write, std::string& out);
@@ -84,23 +115,28 @@ class ScreenPainter {
   const TerminalCaps& caps_;
   const GlyphTable& glyphs_;
   std::array<TerminalAttr, 256> attrs_;  // by fg * 16 + bg
+  FormattedCap cup_, hpa_, vpa_, cuf_, cub_, ech_, rep_, setaf_, setab_, csr_, indn_, ss_, dl_, il_;
   bool sgr0_ends_line_drawing_ = false;
   bool can_scroll_ = false;
+  bool can_move_lines_ = false;  // the terminal deletes and inserts lines
   int term_rows_ = kRows;
   int term_columns_ = kColumns;
 
-  Cells painted_{};  // the buffer as last painted
+  Cells painted_{};                               // the buffer as last painted
+  std::array<uint64_t, kRows> painted_stamps_{};  // and its rows' stamps
   CursorShape painted_shape_;
   int painted_row_ = 0;
   int painted_column_ = 0;
   Cells wanted_{};
   Cells shown_{};  // what the terminal shows; kUnknownCell where that is no screen cell
   bool shown_valid_ = false;
+  uint32_t unfinished_rows_ = 0;  // rows (bit row - 1) where shown_ is not wanted_ after a Paint
 
   // What the terminal is known to be in.
   bool cursor_known_ = false;
   int cursor_row_ = 1;
   int cursor_column_ = 1;
+  bool column_known_ = true;   // with cursor_known_: false after lines were inserted or deleted
   bool wrap_pending_ = false;  // a character went into the last column
   bool attr_known_ = false;
   TerminalAttr attr_;
