@@ -3,8 +3,10 @@
 // with the printer kept in memory and with the real printer port writing a file; the bytes
 // the screen echo sends to a terminal through the painter (xterm-256color, screen-256color
 // and tmux-256color inside tmux and outside, ansi) against the printer's bytes and those of
-// the echoed text itself; and the time and size of rendering that run's printer bytes to
-// PDF. Each figure comes from a fresh child process, so that the peak memory is its own.
+// the echoed text itself; and the time, size and peak memory of the unitprof-pdf filter on
+// that run's printer bytes beside enscript -B -f Courier10 | ps2pdf on the same bytes, and
+// the filter on a run 100 times as long. Each figure comes from a fresh child process, so
+// that the peak memory is its own.
 //
 //   build/bench/report_print_bench [--keep FOLDER]
 //
@@ -32,7 +34,6 @@
 #include "frame/console.h"
 #include "frame/error_trap.h"
 #include "frame/headless_backend.h"
-#include "frame/printer/page_drawing.h"
 #include "frame/printer/page_layout.h"
 #include "frame/printer/pdf_printer.h"
 #include "frame/printer/printer_port.h"
@@ -339,17 +340,63 @@ size_t EchoTextBytes(const std::string& printed) {
   return bytes;
 }
 
-struct PdfFigures {
-  int pages = 0;
-  double layout_ms = 0;
-  double first_ms = 0;    // the first drawing, which loads the fonts
-  double drawing_ms = 0;  // best of 5
-  double printer_ms = 0;  // the pdf: printer's end of the run: layout, drawing, write, rename
-  size_t pdf_bytes = 0;
-  double png_ms = 0;
-  size_t png_bytes = 0;
+// Runs `command` under /bin/sh with `input` as its standard input and its standard output
+// in `output` (a file): the wall time, and the peak memory of the largest process in it.
+struct CommandFigures {
+  bool ok = false;
+  double ms = 0;
   long peak_kb = 0;
+  size_t bytes = 0;
 };
+
+CommandFigures RunCommand(const std::string& command, const std::string& input,
+                          const std::string& output) {
+  CommandFigures figures;
+  const auto start = Clock::now();
+  const pid_t child = fork();
+  if (child == 0) {
+    const int in = open(input.c_str(), O_RDONLY);
+    const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || dup2(in, STDIN_FILENO) < 0 || dup2(out, STDOUT_FILENO) < 0) _exit(126);
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  if (wait4(child, &status, 0, &usage) != child) return figures;
+  figures.ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  figures.peak_kb = usage.ru_maxrss;
+  std::error_code missing;
+  figures.bytes = std::filesystem::file_size(output, missing);
+  figures.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && !missing;
+  return figures;
+}
+
+// The best time of `rounds` runs; the memory and size of the last.
+CommandFigures BestOf(int rounds, const std::string& command, const std::string& input,
+                      const std::string& output) {
+  CommandFigures best;
+  for (int i = 0; i < rounds; ++i) {
+    const CommandFigures run = RunCommand(command, input, output);
+    if (!run.ok) return run;
+    const double ms = i == 0 ? run.ms : std::min(best.ms, run.ms);
+    best = run;
+    best.ms = ms;
+  }
+  return best;
+}
+
+struct PdfFigures {
+  CommandFigures filter;    // unitprof-pdf, standard input to standard output
+  CommandFigures enscript;  // enscript -B -f Courier10 | ps2pdf, the same bytes and paper
+  CommandFigures large;     // unitprof-pdf on a run 100 times as long
+  double printer_ms = 0;    // the pdf: printer's end of run: the filter, the link into place
+  int printer_error = 0;
+  int pages = 0;
+  int large_pages = 0;
+};
+
+constexpr int kLargeTimes = 100;
 
 template <class Work>
 double BestMs(int rounds, Work&& work) {
@@ -362,44 +409,30 @@ double BestMs(int rounds, Work&& work) {
   return best;
 }
 
-// Renders the run's printer bytes as the pdf: printer does, and one page as a PNG.
-PdfFigures RenderToPdf(const std::string& printed, const std::string& pdf_path, bool& ok) {
+PdfFigures MeasurePdf(const std::string& folder, const std::string& printed) {
   PdfFigures figures;
-  std::vector<PrintedPage> pages;
-  figures.layout_ms = BestMs(5, [&] { pages = LayOutPages(printed); });
-  figures.pages = static_cast<int>(pages.size());
-  std::string pdf;
-  const ByteSink sink = [&](std::string_view bytes) {
-    pdf.append(bytes);
-    return true;
-  };
-  DrawResult drawn = DrawResult::kDone;
-  figures.first_ms = BestMs(1, [&] { drawn = WritePdf(pages, sink); });
-  figures.drawing_ms = BestMs(5, [&] {
-    pdf.clear();
-    if (drawn == DrawResult::kDone) drawn = WritePdf(pages, sink);
-  });
-  PdfPrinter printer(pdf_path);
-  int ended = 0;
+  const std::string filter = std::string(UNITPROF_PDF) + " --paper letter";
+  const std::string input = folder + "/PRINTER.OUT";
+  figures.pages = static_cast<int>(LayOutPages(printed).size());
+  figures.filter = BestOf(5, filter, input, folder + "/REPORT.PDF");
+  figures.enscript = BestOf(3, "enscript -q -B -f Courier10 -M Letter -p - | ps2pdf - -", input,
+                            folder + "/ENSCRIPT.PDF");
+  {
+    std::ofstream large(folder + "/LARGE.OUT", std::ios::binary);
+    for (int i = 0; i < kLargeTimes; ++i) large << printed;
+  }
+  figures.large_pages = figures.pages * kLargeTimes;
+  figures.large = RunCommand(filter, folder + "/LARGE.OUT", folder + "/LARGE.PDF");
+  std::filesystem::remove(folder + "/LARGE.OUT");
+  std::filesystem::remove(folder + "/LARGE.PDF");
+  // The printer the program has, finding the filter as the tests point it out.
+  setenv("UNITPROF_PDF_FILTER", UNITPROF_PDF, 1);
+  setenv("PAPERSIZE", "letter", 1);
+  PdfPrinter printer(folder + "/PRINTED.PDF");
   figures.printer_ms = BestMs(5, [&] {
     printer.Send(printed);
-    ended |= printer.EndJob();
+    figures.printer_error |= printer.EndJob();
   });
-  std::error_code missing;
-  figures.pdf_bytes = std::filesystem::file_size(pdf_path, missing);
-  std::string png;
-  figures.png_ms = BestMs(3, [&] {
-    png.clear();
-    if (drawn == DrawResult::kDone && pages.size() > 1) {
-      drawn = WritePng(pages[1], 150, [&](std::string_view bytes) {
-        png.append(bytes);
-        return true;
-      });
-    }
-  });
-  figures.png_bytes = png.size();
-  figures.peak_kb = PeakKb();
-  ok = drawn == DrawResult::kDone && ended == 0 && !missing && pages.size() > 1;
   return figures;
 }
 
@@ -571,9 +604,8 @@ int Main(int argc, char** argv) {
 
   const std::string printed = ReadFile(folder + "/PRINTER.OUT");
   const size_t text = EchoTextBytes(printed);
-  const std::string pdf_path = folder + "/REPORT.PDF";
-  PdfFigures pdf;
-  if (!InChild([&](bool& done) { return RenderToPdf(printed, pdf_path, done); }, pdf)) {
+  const PdfFigures pdf = MeasurePdf(folder, printed);
+  if (!pdf.filter.ok || !pdf.large.ok || pdf.printer_error != 0) {
     std::printf("  rendering the run to PDF failed\n");
     ok = false;
   }
@@ -612,16 +644,28 @@ int Main(int argc, char** argv) {
   }
   print(row("printer bytes of the run", "%zu bytes", printed.size()));
   print(row("echoed text (unit header and field lines)", "%zu bytes", text));
-  print(row("PDF: pages", "%d", pdf.pages));
-  print(row("PDF: layout of the printer bytes", "%.1f ms", pdf.layout_ms));
-  print(row("PDF: first drawing (fonts loaded)", "%.1f ms", pdf.first_ms));
-  print(row("PDF: drawing (best of 5)", "%.1f ms", pdf.drawing_ms));
-  print(row("PDF: pdf: printer's end of run (best of 5)", "%.1f ms", pdf.printer_ms),
-        "under 1000 ms");
-  print(row("PDF: size", "%.1f KB", static_cast<double>(pdf.pdf_bytes) / 1024), "under 1024 KB");
-  print(row("PDF: peak memory of the rendering", "%.1f MB", pdf.peak_kb / 1024.0));
-  print(row("one PNG page at 150 dpi", "%.1f ms, %.1f KB", pdf.png_ms,
-            static_cast<double>(pdf.png_bytes) / 1024));
+  const double ratio_size =
+      pdf.enscript.bytes == 0 ? 0 : static_cast<double>(pdf.filter.bytes) / pdf.enscript.bytes;
+  print(row("PDF: pages (letter)", "%d", pdf.pages));
+  print(row("PDF: unitprof-pdf time (best of 5)", "%.1f ms", pdf.filter.ms));
+  print(row("PDF: enscript | ps2pdf time (best of 3)", "%.1f ms", pdf.enscript.ms));
+  print(row("PDF: unitprof-pdf size", "%.1f KB = %.2f x enscript", pdf.filter.bytes / 1024.0,
+            ratio_size),
+        "at most 1 x enscript | ps2pdf");
+  if (pdf.enscript.ok) {
+    print(row("PDF: enscript | ps2pdf size", "%.1f KB", pdf.enscript.bytes / 1024.0));
+  } else {
+    print(row("PDF: enscript | ps2pdf", "%s", "failed (are enscript and ghostscript there?)"));
+  }
+  print(row("PDF: unitprof-pdf peak memory", "%.1f MB", pdf.filter.peak_kb / 1024.0));
+  print(row("PDF: enscript | ps2pdf peak memory", "%.1f MB", pdf.enscript.peak_kb / 1024.0));
+  print(row("PDF: pdf: printer's end of run (best of 5)", "%.1f ms", pdf.printer_ms));
+  char large[80];
+  std::snprintf(large, sizeof large, "PDF: unitprof-pdf on %d units (%d pages)",
+                kUnits * kLargeTimes, pdf.large_pages);
+  print(row(large, "%.0f ms, %.1f MB peak, %.0f KB", pdf.large.ms, pdf.large.peak_kb / 1024.0,
+            pdf.large.bytes / 1024.0),
+        "memory flat in the pages");
 
   PrintEchoFigures(echoes, printed.size(), text);
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "frame/console.h"
+#include "frame/printer/pdf_printer.h"
 #include "frame/program.h"
 #include "frame/startup.h"
 #include "frame/suite_context.h"
@@ -62,6 +63,12 @@ int main(int argc, char** argv) {
   std::string error;
   if (!unitprof::LoadSuiteContext(context_path, context, error) ||
       !unitprof::CheckSharedFiles(context, error)) {
+    std::fprintf(stderr, "unitprof: %s\n", error.c_str());
+    return 2;
+  }
+  // The pdf: printer's paper, as the system names it: a name no paper has is refused now,
+  // not at the end of the first print run.
+  if (!unitprof::CheckPdfPaper(unitprof::PrinterFromEnvironment(), error)) {
     std::fprintf(stderr, "unitprof: %s\n", error.c_str());
     return 2;
   }

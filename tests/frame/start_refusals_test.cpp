@@ -228,5 +228,44 @@ TEST(StartRefusals, EachGivesItsMessageAndStatus2AtOnce) {
   }
 }
 
+// A pdf: printer on a paper no one knows is refused at start-up; another printer does not
+// need a paper.
+TEST(StartRefusals, UnknownPaperOfAPdfPrinterIsRefused) {
+  TempDir dir;
+  const fs::path suite = dir.path() / "suite";
+  std::string error;
+  ASSERT_TRUE(WriteDemoSuite(suite.string(), error)) << error;
+  struct Case {
+    std::string printer;
+    std::string paper;
+    std::string message;  // "" when it starts (and then stops at the missing terminal)
+  };
+  const Case cases[] = {
+      {"pdf:REPORTS/", "quarto-ish",
+       "unitprof: the PDF printer cannot print: the paper 'quarto-ish' (from PAPERSIZE) is "
+       "unknown; it may be letter, legal, a4, a3, a5 or another of libpaper's names.\n"},
+      {"pdf:|lp", "quarto-ish",
+       "unitprof: the PDF printer cannot print: the paper 'quarto-ish' (from PAPERSIZE) is "
+       "unknown; it may be letter, legal, a4, a3, a5 or another of libpaper's names.\n"},
+      {"pdf:REPORTS/", "A4", ""},
+      {"LPT1.PRN", "quarto-ish", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.printer + " on " + c.paper);
+    setenv("SUITE_PRINTER", c.printer.c_str(), 1);
+    setenv("PAPERSIZE", c.paper.c_str(), 1);
+    const Ended ended = RunUnitprof(suite, Context(suite), 10);
+    unsetenv("SUITE_PRINTER");
+    unsetenv("PAPERSIZE");
+    ASSERT_TRUE(ended.exited);
+    EXPECT_TRUE(WIFEXITED(ended.status) && WEXITSTATUS(ended.status) == 2);
+    if (c.message.empty()) {
+      EXPECT_EQ(ended.stderr_text, "unitprof: must be started on a terminal (stdin and stdout).\n");
+    } else {
+      EXPECT_EQ(ended.stderr_text, c.message);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace unitprof

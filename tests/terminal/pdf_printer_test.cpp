@@ -1,11 +1,14 @@
-// The pdf:PATH printer through the printer port: a PDF per run, replaced or named by date
-// and time, put in place whole when the run ends, and write failures as printer errors.
+// The pdf:PATH and pdf:|command printers through the printer port: a PDF per run rendered by
+// the unitprof-pdf filter, replaced or named by date and time, put in place whole when the
+// run ends, piped into a command; the filter's, the file's and the command's failures as
+// printer errors, and the whole run rendered again on the retry.
 #include "frame/printer/pdf_printer.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -27,8 +30,24 @@ class PdfPrinterTest : public ::testing::Test {
   PdfPrinterTest() {
     char pattern[] = "/tmp/unitprof-pdf-XXXXXX";
     dir_ = mkdtemp(pattern);
+    // The test binary is no unitprof: the filter is not beside it.
+    setenv("UNITPROF_PDF_FILTER", UNITPROF_PDF, 1);
+    setenv("PAPERSIZE", "letter", 1);
+    // As the terminal backend has it: a command that has exited is an error, not a signal.
+    std::signal(SIGPIPE, SIG_IGN);
   }
-  ~PdfPrinterTest() override { fs::remove_all(dir_); }
+  ~PdfPrinterTest() override {
+    unsetenv("UNITPROF_PDF_FILTER");
+    unsetenv("PAPERSIZE");
+    fs::remove_all(dir_);
+  }
+  // An executable shell script in the folder; its path.
+  std::string Script(const std::string& name, const std::string& body) const {
+    const std::string path = Path(name);
+    std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+    fs::permissions(path, fs::perms::owner_all);
+    return path;
+  }
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
   // The names in the folder, sorted.
   std::vector<std::string> Names() const {
@@ -38,6 +57,17 @@ class PdfPrinterTest : public ::testing::Test {
     }
     std::sort(names.begin(), names.end());
     return names;
+  }
+  static std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  // Whether `pid` runs: there, and no zombie.
+  static bool Running(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    const std::string text((std::istreambuf_iterator<char>(stat)), {});
+    const size_t name_end = text.rfind(')');
+    return name_end != std::string::npos && name_end + 2 < text.size() && text[name_end + 2] != 'Z';
   }
   // The text of the PDF's pages, joined.
   static std::string Text(const std::string& path) {
@@ -217,6 +247,169 @@ TEST_F(PdfPrinterTest, FileKeepsTheModeOfANewFile) {
   EXPECT_EQ(fs::status(Path("report.pdf")).permissions(),
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                 fs::perms::others_read);
+}
+
+// The filter's failures: it is not there or is no program (68), it fails or is killed part
+// way (25), it finds no room (27). Each leaves nothing behind and keeps the run, and the
+// retry after the fault is gone renders the whole run.
+TEST_F(PdfPrinterTest, FilterFaultsArePrinterErrorsAndTheRetryRendersTheWholeRun) {
+  std::ofstream(Path("plain-file")) << "not a program\n";
+  struct Case {
+    std::string name;
+    std::string filter;
+    int error;
+  };
+  const Case cases[] = {
+      {"missing", Path("nowhere/unitprof-pdf"), 68},
+      {"not a program", Path("plain-file"), 68},
+      {"failing", Script("failing", "head -c 10 >/dev/null; printf '%%PDF-1.5 half'; exit 1"), 25},
+      {"killed", Script("killed", "head -c 10 >/dev/null; printf '%%PDF-1.5 half'; kill -9 $$"),
+       25},
+      {"no room", Script("full", "cat >/dev/null; exit 3"), 27},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::create_directory(Path("reports"));
+    const std::string file = Path("reports/report.pdf");
+    PrinterPort printer("pdf:" + file);
+    EXPECT_EQ(printer.Send("first part\r\n\x0C"), 0);
+    EXPECT_EQ(printer.Send("second part\r\n\x0C"), 0);
+    setenv("UNITPROF_PDF_FILTER", c.filter.c_str(), 1);
+    EXPECT_EQ(printer.EndJob(), c.error);
+    EXPECT_EQ(printer.EndJob(), c.error);  // the run is kept, and fails again
+    EXPECT_TRUE(fs::is_empty(Path("reports")));
+    setenv("UNITPROF_PDF_FILTER", UNITPROF_PDF, 1);
+    EXPECT_EQ(printer.EndJob(), 0);
+    const std::vector<std::string> pages = PdfPageTexts(file);
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_NE(pages[0].find("first part"), std::string::npos);
+    EXPECT_NE(pages[1].find("second part"), std::string::npos);
+    fs::remove_all(Path("reports"));
+  }
+}
+
+// A filter that hangs (takes no CPU time, ends never) times out and is stopped.
+TEST_F(PdfPrinterTest, FilterThatHangsTimesOutAndIsStopped) {
+  const std::string pid_file = Path("filter.pid");
+  setenv("UNITPROF_PDF_FILTER",
+         Script("hanging", "echo $$ > '" + pid_file + "'; exec sleep 100").c_str(), 1);
+  PrinterPort printer("pdf:" + Path("report.pdf"), std::chrono::milliseconds(600));
+  EXPECT_EQ(printer.Send("x\r\n"), 0);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(printer.EndJob(), 24);  // device timeout
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  std::ifstream pid_in(pid_file);
+  pid_t pid = 0;
+  ASSERT_TRUE(pid_in >> pid);
+  EXPECT_NE(kill(pid, 0), 0);  // stopped and reaped
+  EXPECT_FALSE(fs::exists(Path("report.pdf")));
+}
+
+// While the filter writes, the PDF's folder shows nothing: its file has no name until it is
+// whole.
+TEST_F(PdfPrinterTest, PdfHasNoNameUntilItIsWhole) {
+  fs::create_directory(Path("reports"));
+  setenv("UNITPROF_PDF_FILTER",
+         Script("lister", "ls -A '" + Path("reports") + "' > '" + Path("listing") + "'; exec '" +
+                              UNITPROF_PDF + "' \"$@\"")
+             .c_str(),
+         1);
+  for (const std::string& path : {Path("reports/report.pdf"), Path("reports/")}) {
+    SCOPED_TRACE(path);
+    fs::remove_all(Path("reports"));
+    fs::create_directory(Path("reports"));
+    PrinterPort printer("pdf:" + path);
+    EXPECT_EQ(printer.Send("whole\r\n"), 0);
+    EXPECT_EQ(printer.EndJob(), 0);
+    EXPECT_EQ(ReadAll(Path("listing")), "");
+    ASSERT_EQ(std::distance(fs::directory_iterator(Path("reports")), {}), 1);
+    EXPECT_NE(Text(fs::directory_iterator(Path("reports"))->path()).find("whole"),
+              std::string::npos);
+  }
+}
+
+// pdf:|command: each run's PDF is piped into the command. A status other than 0, a signal
+// or a command still running after its input ended is a device fault, the run kept for the
+// retry; nothing is left in the temporary folder.
+TEST_F(PdfPrinterTest, CommandGetsEachRunsPdfAndItsFailuresArePrinterErrors) {
+  fs::create_directory(Path("tmp"));
+  setenv("TMPDIR", Path("tmp").c_str(), 1);
+  const std::string script = Path("print.sh");
+  const std::string piped = Path("piped.pdf");
+  struct Case {
+    std::string name;
+    std::string command;  // the script's body
+    int error;
+  };
+  const Case cases[] = {
+      {"succeeds", "cat > '" + piped + "'", 0},
+      {"exits 1", "cat > /dev/null; exit 1", 25},
+      {"exits at once", "exit 1", 25},
+      {"killed", "kill -9 $$", 25},
+      {"hangs", "cat > /dev/null; exec sleep 100", 25},
+      {"reads nothing and hangs", "exec sleep 100", 25},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(piped);
+    Script("print.sh", c.command);
+    PrinterPort printer("pdf:|sh '" + script + "'", std::chrono::seconds(5),
+                        std::chrono::seconds(1));
+    EXPECT_EQ(printer.Send("through the command\r\n\x0C"), 0);
+    EXPECT_EQ(printer.Send("its second page\r\n\x0C"), 0);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(printer.EndJob(), c.error);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    if (c.error != 0) {
+      EXPECT_FALSE(fs::exists(piped));
+      Script("print.sh", "cat > '" + piped + "'");  // the fault is gone
+      EXPECT_EQ(printer.EndJob(), 0);
+    }
+    const std::vector<std::string> pages = PdfPageTexts(piped);
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_NE(pages[0].find("through the command"), std::string::npos);
+    EXPECT_NE(pages[1].find("its second page"), std::string::npos);
+    EXPECT_TRUE(fs::is_empty(Path("tmp")));
+  }
+  unsetenv("TMPDIR");
+}
+
+// Esc at the end-of-run wait: the filter, or the command, is stopped at once and the run let
+// go.
+TEST_F(PdfPrinterTest, GivingUpAtTheEndOfTheRunStopsTheWaitAtOnce) {
+  const std::string pid_file = Path("child.pid");
+  const std::string hanging = "echo $$ > '" + pid_file + "'; exec sleep 100";
+  struct Case {
+    std::string name;
+    std::string destination;
+    std::string filter;
+  };
+  const Case cases[] = {
+      {"the filter hangs", "pdf:" + Path("report.pdf"), Script("hanging-filter", hanging)},
+      {"the command hangs", "pdf:|sh '" + Script("hanging-command", hanging) + "'", UNITPROF_PDF},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(pid_file);
+    setenv("UNITPROF_PDF_FILTER", c.filter.c_str(), 1);
+    PrinterPort printer(c.destination, std::chrono::seconds(30), std::chrono::seconds(30));
+    EXPECT_EQ(printer.Send("given up\r\n"), 0);
+    const auto start = std::chrono::steady_clock::now();
+    const auto give_up = [&] {
+      return std::chrono::steady_clock::now() - start > std::chrono::milliseconds(300) &&
+             fs::exists(pid_file);
+    };
+    EXPECT_EQ(printer.EndJob(give_up), kPrinterEndGivenUp);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    std::ifstream pid_in(pid_file);
+    pid_t pid = 0;
+    ASSERT_TRUE(pid_in >> pid);
+    EXPECT_FALSE(Running(pid));  // stopped (a grandchild is left to init to reap)
+    // The run is let go: nothing is left to end.
+    setenv("UNITPROF_PDF_FILTER", UNITPROF_PDF, 1);
+    EXPECT_EQ(printer.EndJob(), 0);
+    EXPECT_FALSE(fs::exists(Path("report.pdf")));
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -91,25 +92,27 @@ pid_t PrintUpToTheWait(const SuiteFolder& suite, TmuxSession& tmux) {
   return ProcessIn(waiting);
 }
 
-TmuxOptions Options(const SuiteFolder& suite) {
+// `printer_prefix` "pdf:" makes it the PDF printer's command, which takes the run's PDF.
+TmuxOptions Options(const SuiteFolder& suite, const std::string& printer_prefix = "") {
   TmuxOptions options;
   options.directory = suite.path();
   options.env = {{"SUITE_CONTEXT", suite.File("SUITE.CTX")},
                  {"SUITE_SOUND", "off"},
-                 {"SUITE_PRINTER", LingeringCommand(suite)}};
+                 {"SUITE_PRINTER", printer_prefix + LingeringCommand(suite)}};
   return options;
 }
 
 TEST(PrinterCommandEnd, EndsWithTheProgramOnAHangUpOrASignal) {
   enum class Way { kHangUp, kSighup, kSigterm };
-  for (const auto& [way, name] :
-       {std::pair{Way::kHangUp, "the terminal closed"}, std::pair{Way::kSighup, "SIGHUP"},
-        std::pair{Way::kSigterm, "SIGTERM"}}) {
+  for (const auto& [way, name, prefix] :
+       {std::tuple{Way::kHangUp, "the terminal closed", ""}, std::tuple{Way::kSighup, "SIGHUP", ""},
+        std::tuple{Way::kSigterm, "SIGTERM", ""},
+        std::tuple{Way::kSigterm, "SIGTERM, the PDF printer's command", "pdf:"}}) {
     SCOPED_TRACE(name);
     SuiteFolder suite;
     ASSERT_FALSE(suite.path().empty());
     WriteSuite(suite);
-    TmuxSession tmux({UNITPROF_BINARY}, Options(suite));
+    TmuxSession tmux({UNITPROF_BINARY}, Options(suite, prefix));
     ASSERT_TRUE(tmux.ok());
     const pid_t command = PrintUpToTheWait(suite, tmux);
     if (::testing::Test::HasFailure()) return;
@@ -135,18 +138,21 @@ TEST(PrinterCommandEnd, EndsWithTheProgramOnAHangUpOrASignal) {
 // Esc while the program waits for the command: back at the menu at once (the wait itself
 // lasts 10 seconds), the command stopped, no printer prompt.
 TEST(PrinterCommandEnd, EscAtTheWaitGivesTheRunUpAtOnce) {
-  SuiteFolder suite;
-  ASSERT_FALSE(suite.path().empty());
-  WriteSuite(suite);
-  TmuxSession tmux({UNITPROF_BINARY}, Options(suite));
-  ASSERT_TRUE(tmux.ok());
-  const pid_t command = PrintUpToTheWait(suite, tmux);
-  if (::testing::Test::HasFailure()) return;
-  tmux.SendKeys({"Escape"});
-  EXPECT_TRUE(tmux.WaitForText("Return to the Main Menu", 5)) << tmux.Screen();
-  EXPECT_TRUE(WaitFor([&] { return Gone(command); }, 5)) << "the printer command lives on";
-  EXPECT_EQ(tmux.Screen().find("Please check the Printer"), std::string::npos) << tmux.Screen();
-  if (!Gone(command)) kill(command, SIGKILL);
+  for (const std::string prefix : {"", "pdf:"}) {
+    SCOPED_TRACE(prefix + "|command");
+    SuiteFolder suite;
+    ASSERT_FALSE(suite.path().empty());
+    WriteSuite(suite);
+    TmuxSession tmux({UNITPROF_BINARY}, Options(suite, prefix));
+    ASSERT_TRUE(tmux.ok());
+    const pid_t command = PrintUpToTheWait(suite, tmux);
+    if (::testing::Test::HasFailure()) return;
+    tmux.SendKeys({"Escape"});
+    EXPECT_TRUE(tmux.WaitForText("Return to the Main Menu", 5)) << tmux.Screen();
+    EXPECT_TRUE(WaitFor([&] { return Gone(command); }, 5)) << "the printer command lives on";
+    EXPECT_EQ(tmux.Screen().find("Please check the Printer"), std::string::npos) << tmux.Screen();
+    if (!Gone(command)) kill(command, SIGKILL);
+  }
 }
 
 // The spacebar while the run waits on a printer that is slow to start: the question comes

@@ -449,7 +449,9 @@ TEST(ProbePrinter, PdfPrinterWritesThePagesWhenTheRunEnds) {
     Folder folder;
     std::string setting = c.setting;
     setting.replace(setting.find("DIR"), 3, folder.path);
-    Probe probe({.env = {{"SUITE_PRINTER", setting}}, .directory = folder.path});
+    // The probe is no unitprof: the filter is not beside it.
+    Probe probe({.env = {{"SUITE_PRINTER", setting}, {"UNITPROF_PDF_FILTER", UNITPROF_PDF}},
+                 .directory = folder.path});
     ASSERT_TRUE(probe.Ready());
     probe.Press("C-w");
     ASSERT_TRUE(probe.WaitForStatus(c.status)) << probe.tmux.Screen();

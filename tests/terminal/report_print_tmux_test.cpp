@@ -1,6 +1,7 @@
 // The real unitprof binary in an 80 x 25 tmux pane prints the profile report: choice 2,
 // fields marked, F10, a key at the printer box, and the printer file holds the report.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 
 #include <chrono>
@@ -57,9 +58,10 @@ TmuxOptions SuiteOptions(const SuiteFolder& suite, const std::string& printer) {
   return options;
 }
 
-// Choice 2 on the menu, fields 1 and 7 marked, F10, a key at the printer box, and back at
-// the menu when the run has ended.
-void PrintFieldsOneAndSeven(TmuxSession& tmux) {
+// Choice 2 on the menu, fields 1 and 7 marked, F10, a key at the printer box, and `after`
+// on the screen: the menu, when the run has ended.
+void PrintFieldsOneAndSeven(TmuxSession& tmux,
+                            const std::string& after = "Return to the Main Menu") {
   ASSERT_TRUE(tmux.WaitForText("Return to the Main Menu")) << tmux.Screen();
   tmux.SendKeys({"2"});
   ASSERT_TRUE(tmux.WaitForText("To print reports, select each field to be printed"))
@@ -80,7 +82,7 @@ void PrintFieldsOneAndSeven(TmuxSession& tmux) {
   ASSERT_TRUE(tmux.WaitForText("Prepare the printer")) << tmux.Screen();
   EXPECT_NE(tmux.Screen().find("■ - Press any key to continue."), std::string::npos);
   tmux.SendKeys({"x"});
-  ASSERT_TRUE(tmux.WaitForText("Return to the Main Menu")) << tmux.Screen();
+  ASSERT_TRUE(tmux.WaitForText(after)) << tmux.Screen();
 }
 
 TEST(ReportPrintInTmux, PrintsTheMarkedFieldsOfEveryProfileToThePrinterFile) {
@@ -173,6 +175,116 @@ TEST(ReportPrintInTmux, PrintsTheReportAsAPdfWithPdfPrinter) {
                       "      Owner ---------------:",
                       "      Remarks -------------:Empty",
                   }));
+}
+
+// The report's lines in a PDF, as the test above reads them.
+void ExpectWholeReport(const std::string& pdf) {
+  std::vector<std::string> pages;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while ((pages = PdfPageTexts(pdf)).empty() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_EQ(pages.size(), 1u) << "no PDF with one page at " << pdf;
+  const std::vector<std::string> lines = TextLines(pages[0]);
+  ASSERT_EQ(lines.size(), 9u) << pages[0];
+  EXPECT_NE(lines[0].find("Harbour View Estates"), std::string::npos) << lines[0];
+  EXPECT_EQ(lines[3], "Flat:F1 In use by:J.O. Jo Oakley Phone number:(555)123-4567");
+  EXPECT_EQ(lines[8], "      Remarks -------------:Empty");
+}
+
+// pdf:|command pipes the run's PDF into the command, as a print queue takes it.
+TEST(ReportPrintInTmux, PrintsTheReportAsAPdfThroughACommand) {
+  SuiteFolder suite;
+  ASSERT_FALSE(suite.path().empty());
+  WriteSuite(suite);
+  const std::string queued = suite.File("QUEUED.PDF");
+  TmuxSession tmux({UNITPROF_BINARY}, SuiteOptions(suite, "pdf:|cat > '" + queued + "'"));
+  ASSERT_TRUE(tmux.ok());
+  PrintFieldsOneAndSeven(tmux);
+  if (::testing::Test::HasFatalFailure()) return;
+  ExpectWholeReport(queued);
+}
+
+// The PDF filter is found beside the program. When it is missing, fails or is killed, the
+// run ends at the printer prompt with nothing written; Enter once the fault is gone renders
+// the whole run.
+TEST(ReportPrintInTmux, PdfFilterFaultsShowThePrinterPromptAndEnterRendersTheWholeRun) {
+  struct Case {
+    std::string name;
+    std::string filter;  // the unitprof-pdf beside the program: a script, "" for none
+  };
+  const Case cases[] = {
+      {"missing", ""},
+      {"failing", "#!/bin/sh\ncat >/dev/null\nprintf '%%PDF-1.5 half'\nexit 1\n"},
+      {"killed", "#!/bin/sh\nhead -c 100 >/dev/null\nprintf '%%PDF-1.5 half'\nkill -9 $$\n"},
+  };
+  const std::string prompt = "Please check the Printer, press Enter for retry, Esc for the Menu.";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SuiteFolder suite;
+    ASSERT_FALSE(suite.path().empty());
+    WriteSuite(suite);
+    // A copy of the program with the filter beside it (or none), and none on PATH.
+    std::filesystem::create_directory(suite.File("bin"));
+    std::filesystem::copy_file(UNITPROF_BINARY, suite.File("bin/unitprof"));
+    const std::string filter = suite.File("bin/unitprof-pdf");
+    if (!c.filter.empty()) {
+      suite.Write("bin/unitprof-pdf", c.filter);
+      std::filesystem::permissions(filter, std::filesystem::perms::owner_all);
+    }
+    std::filesystem::create_directory(suite.File("REPORTS"));
+    TmuxOptions options = SuiteOptions(suite, "pdf:" + suite.File("REPORTS/"));
+    options.env.push_back({"PATH", "/usr/bin:/bin"});
+    TmuxSession tmux({suite.File("bin/unitprof")}, options);
+    ASSERT_TRUE(tmux.ok());
+    PrintFieldsOneAndSeven(tmux, prompt);
+    if (::testing::Test::HasFatalFailure()) return;
+    EXPECT_TRUE(std::filesystem::is_empty(suite.File("REPORTS")));
+    // The fault is gone: the real filter beside the program.
+    std::filesystem::remove(filter);
+    std::filesystem::copy_file(UNITPROF_PDF, filter);
+    tmux.SendKeys({"Enter"});
+    ASSERT_TRUE(tmux.WaitForText("Return to the Main Menu")) << tmux.Screen();
+    ASSERT_EQ(std::distance(std::filesystem::directory_iterator(suite.File("REPORTS")), {}), 1);
+    ExpectWholeReport(std::filesystem::directory_iterator(suite.File("REPORTS"))->path());
+  }
+}
+
+// The PDF has no name until it is whole: a kill while the filter runs leaves nothing in the
+// reports folder.
+TEST(ReportPrintInTmux, KillWhileThePdfIsRenderedLeavesNothingBehind) {
+  SuiteFolder suite;
+  ASSERT_FALSE(suite.path().empty());
+  WriteSuite(suite);
+  std::filesystem::create_directory(suite.File("bin"));
+  std::filesystem::copy_file(UNITPROF_BINARY, suite.File("bin/unitprof"));
+  // The real filter writes the whole PDF, then this one says so and waits to be killed.
+  const std::string marker = suite.File("filter.pid");
+  suite.Write("bin/unitprof-pdf", "#!/bin/sh\n'" + std::string(UNITPROF_PDF) +
+                                      "' \"$@\"\necho $$ > '" + marker + ".new'\nmv '" + marker +
+                                      ".new' '" + marker + "'\nexec sleep 30\n");
+  std::filesystem::permissions(suite.File("bin/unitprof-pdf"), std::filesystem::perms::owner_all);
+  std::filesystem::create_directory(suite.File("REPORTS"));
+  for (const std::string& printer : {suite.File("REPORTS/"), suite.File("REPORTS/report.pdf")}) {
+    SCOPED_TRACE(printer);
+    std::filesystem::remove(marker);
+    TmuxSession tmux({suite.File("bin/unitprof")}, SuiteOptions(suite, "pdf:" + printer));
+    ASSERT_TRUE(tmux.ok());
+    PrintFieldsOneAndSeven(tmux, "Press the spacebar to suspend printing.");
+    if (::testing::Test::HasFatalFailure()) return;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!std::filesystem::exists(marker) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(std::filesystem::exists(marker));
+    kill(tmux.ProgramPid(), SIGKILL);
+    int pid = 0;
+    std::ifstream(marker) >> pid;
+    if (pid > 0) kill(pid, SIGKILL);
+    int status = 0;
+    tmux.WaitForExit(status);
+    EXPECT_TRUE(std::filesystem::is_empty(suite.File("REPORTS")));
+  }
 }
 
 }  // namespace

@@ -20,6 +20,9 @@ target_compile_definitions(unitprof_terminal_tests PRIVATE
                            TERMINAL_PROBE="$<TARGET_FILE:terminal_probe>"
                            UNITPROF_BINARY="$<TARGET_FILE:unitprof>"
                            MAKE_DEMO_SUITE="$<TARGET_FILE:make_demo_suite>"
-                           PDFTOTEXT_PROGRAM="${PDFTOTEXT_PROGRAM}")
-add_dependencies(unitprof_terminal_tests terminal_probe unitprof make_demo_suite)
+                           UNITPROF_PDF="$<TARGET_FILE:unitprof-pdf>"
+                           PDFTOTEXT_PROGRAM="${PDFTOTEXT_PROGRAM}"
+                           PDFINFO_PROGRAM="${PDFINFO_PROGRAM}"
+                           PDFFONTS_PROGRAM="${PDFFONTS_PROGRAM}")
+add_dependencies(unitprof_terminal_tests terminal_probe unitprof unitprof-pdf make_demo_suite)
 gtest_discover_tests(unitprof_terminal_tests DISCOVERY_TIMEOUT 60)

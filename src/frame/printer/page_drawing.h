@@ -1,12 +1,14 @@
-// Drawing the laid-out printer pages with cairo: a PDF of all pages with a real text layer,
-// or one PNG picture per page.
+// Drawing the laid-out printer pages with cairo on the user's paper: a PDF with a real text
+// layer, drawn page by page as the pages come, or one PNG picture per page.
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string_view>
 #include <vector>
 
 #include "frame/printer/page_layout.h"
+#include "frame/printer/paper_size.h"
 
 namespace unitprof {
 
@@ -29,11 +31,44 @@ const char* DrawResultText(DrawResult result);
 // Empty when fontconfig finds none. Read once and kept.
 std::string_view PrinterFontFile(bool bold);
 
-// All pages in one PDF of US-letter pages; no pages give one blank page, as a PDF has one
-// at least.
-DrawResult WritePdf(const std::vector<PrintedPage>& pages, const ByteSink& sink);
+// Where the 80 x 66 page grid stands on a sheet: scaled alike both ways to the largest size
+// at which every glyph (the font's full height above line 1 and below line 66) stays inside
+// quarter-inch margins, and centred.
+struct GridOnSheet {
+  double points_per_unit = 0;  // the scale
+  double left_points = 0;      // the grid's left edge, from the sheet's left
+  double top_points = 0;       // the top of line 1's glyphs, from the sheet's top
+  double baseline_units = 0;   // a line's baseline below the top of its glyphs
+};
+inline constexpr double kSheetMarginPoints = 18;  // a quarter inch
+GridOnSheet PlaceGrid(const Paper& paper);
 
-// One page as a PNG picture of 8.5 x 11 inches at `dots_per_inch` (1..600), black on white.
-DrawResult WritePng(const PrintedPage& page, int dots_per_inch, const ByteSink& sink);
+// A PDF drawn page by page: each page is drawn and let go when it is added, so that the
+// memory needed does not grow with the pages. The fonts are subsets of the glyphs used, the
+// pages' content and the file's own objects compressed.
+class PdfDrawing {
+ public:
+  PdfDrawing(const Paper& paper, ByteSink sink);
+  ~PdfDrawing();
+  PdfDrawing(const PdfDrawing&) = delete;
+  PdfDrawing& operator=(const PdfDrawing&) = delete;
+
+  // False once drawing has failed; Finish says why.
+  bool AddPage(const PrintedPage& page);
+  // Ends the file; a PDF of no pages gets one blank page, as a PDF has one at least.
+  DrawResult Finish();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// All pages in one PDF.
+DrawResult WritePdf(const std::vector<PrintedPage>& pages, const Paper& paper,
+                    const ByteSink& sink);
+
+// One page as a PNG picture of the sheet at `dots_per_inch` (1..600), black on white.
+DrawResult WritePng(const PrintedPage& page, const Paper& paper, int dots_per_inch,
+                    const ByteSink& sink);
 
 }  // namespace unitprof

@@ -1,23 +1,24 @@
 // The printed page as the report's dot-matrix printer makes it: the printer's bytes laid out
-// as runs of characters at whole columns and lines of 66-line US-letter pages.
+// as runs of characters at whole columns and lines of 80 x 66 character pages.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace unitprof {
 
-// The printer: 10 characters and 6 lines to the inch on 8.5 x 11 inch paper, 80 columns
-// across a carriage that leaves a quarter inch on either side. Drawing works in 1/360 inch.
+// The printer: 10 characters and 6 lines to the inch, 80 columns and 66 lines to the page, a
+// grid of 8 x 11 inches. Drawing works in 1/360 inch of that grid, which the drawing scales
+// onto the user's paper.
 inline constexpr int kPageLines = 66;
 inline constexpr int kPageColumns = 80;
 inline constexpr int kUnitsPerInch = 360;
 inline constexpr int kColumnUnits = kUnitsPerInch / 10;
 inline constexpr int kLineUnits = kUnitsPerInch / 6;
-inline constexpr int kPageWidthUnits = kUnitsPerInch * 17 / 2;
-inline constexpr int kPageHeightUnits = kUnitsPerInch * 11;
-inline constexpr int kLeftMarginUnits = kUnitsPerInch / 4;
+inline constexpr int kGridWidthUnits = kPageColumns * kColumnUnits;
+inline constexpr int kGridHeightUnits = kPageLines * kLineUnits;
 
 // Characters printed one after another on one line in one style. Each byte of `text` (code
 // page 437, never a control byte) takes one column, two when `wide`.
@@ -29,8 +30,8 @@ struct GlyphRun {
   std::string text;
 
   int Columns() const { return static_cast<int>(text.size()) * (wide ? 2 : 1); }
-  // The place of the run's first character on the page, from its top left corner.
-  int LeftUnits() const { return kLeftMarginUnits + (column - 1) * kColumnUnits; }
+  // The place of the run's first character cell in the page grid, from its top left corner.
+  int LeftUnits() const { return (column - 1) * kColumnUnits; }
   int TopUnits() const { return (line - 1) * kLineUnits; }
   bool operator==(const GlyphRun&) const = default;
 };
@@ -56,5 +57,40 @@ struct PrintedPage {
 // end is one only if something was printed on it: a run that ends with its form feed gives
 // no blank page after it.
 std::vector<PrintedPage> LayOutPages(std::string_view bytes);
+
+// The same layout taken piece by piece: each sheet is handed to `feed` as it is fed out, so
+// that a long run needs no more memory than one page. `feed` returning false stops the
+// layout: the rest is taken and dropped.
+class PageLayout {
+ public:
+  using PageFeed = std::function<bool(PrintedPage&& page)>;
+
+  explicit PageLayout(PageFeed feed) : feed_(std::move(feed)) {}
+
+  void Take(std::string_view bytes);
+  // The bytes have ended: the sheet in the printer is fed out if something was printed on it.
+  void Finish();
+  // Sheets fed out so far.
+  int Pages() const { return pages_; }
+
+ private:
+  void TakeByte(unsigned char code);
+  void Command(unsigned char letter);
+  void Print(unsigned char code);
+  void TrimRuns();
+  void LineFeed();
+  void FeedPage();
+
+  PageFeed feed_;
+  bool stopped_ = false;
+  int pages_ = 0;
+  PrintedPage page_;
+  int line_ = 1;
+  int column_ = 1;
+  bool bold_ = false;
+  bool wide_ = false;
+  bool after_escape_ = false;
+  bool ran_off_ = false;  // at the top of a sheet reached by a line feed, nothing printed yet
+};
 
 }  // namespace unitprof

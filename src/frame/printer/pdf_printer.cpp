@@ -1,24 +1,36 @@
-// The PDF printer: a print run kept in memory, drawn when it ends, written beside its final
-// name and renamed into place.
+// The PDF printer: a print run kept in memory and, when it ends, rendered by the unitprof-pdf
+// filter into an unnamed file that is linked into place, or sent to a device or a command.
 #include "frame/printer/pdf_printer.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
 
-#include "frame/printer/page_drawing.h"
-#include "frame/printer/page_layout.h"
-#include "frame/printer/printer_port.h"
+#include "frame/printer/paper_size.h"
+#include "frame/printer/printer_child.h"
+#include "frame/printer/unnamed_file.h"
 #include "frame/run_error.h"
 
 namespace unitprof {
 namespace {
 
 namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+
+constexpr char kFilterName[] = "unitprof-pdf";
+// The filter's exit status for an output with no room left.
+constexpr int kFilterNoRoom = 3;
 
 bool IsFolder(const std::string& path) {
   struct stat info {};
@@ -49,108 +61,343 @@ bool Exists(const std::string& path) {
   return ::lstat(path.c_str(), &info) == 0;
 }
 
-// The new file's name in `folder` for a run ended at `when`.
-std::string NameInFolder(const std::string& folder, std::time_t when) {
+bool IsExecutable(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+         ::access(path.c_str(), X_OK) == 0;
+}
+
+// The new file's name in `folder` for a run ended at `when`, the first of its numbers from
+// `from` on that is free.
+std::string NameInFolder(const std::string& folder, std::time_t when, int& from) {
   std::tm local{};
   localtime_r(&when, &local);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "REPORT-%Y%m%d-%H%M%S", &local);
   const std::string stem = folder + stamp;
-  std::string name = stem + ".pdf";
-  for (int n = 2; Exists(name); ++n) name = stem + "-" + std::to_string(n) + ".pdf";
-  return name;
+  for (;; ++from) {
+    const std::string name = from <= 1 ? stem + ".pdf" : stem + "-" + std::to_string(from) + ".pdf";
+    if (!Exists(name)) return name;
+  }
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+std::string BaseName(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The CPU time `pid` has used, in clock ticks; -1 when it cannot be read.
+long CpuTicks(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), {});
+  const size_t name_end = text.rfind(')');
+  if (name_end == std::string::npos) return -1;
+  std::istringstream fields(text.substr(name_end + 1));
+  std::string field;
+  long ticks = 0;
+  for (int n = 3; n <= 15 && fields >> field; ++n) {
+    if (n >= 14) ticks += std::atol(field.c_str());
+  }
+  return ticks;
+}
+
+using GiveUp = std::function<bool()>;
+
+// How often a wait asks whether the user gave the run up.
+constexpr milliseconds kGiveUpCheck = milliseconds(10);
+
+// Writes all of `bytes` to the non-blocking `fd`, waiting up to `wait` whenever it takes
+// nothing: 0, or the printer's error number; kPrinterEndGivenUp when `give_up` (asked
+// while it waits) says so.
+int WriteWithin(int fd, std::string_view bytes, milliseconds wait, const GiveUp& give_up) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n > 0) {
-      done += static_cast<size_t>(n);
-    } else if (n == 0) {
-      errno = EIO;
-      return false;
-    } else if (errno != EINTR) {
-      return false;
+      bytes.remove_prefix(static_cast<size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN) return PrinterWriteError(errno);
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    for (;;) {
+      const auto left =
+          std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return kDeviceTimeout;
+      const milliseconds step = give_up ? std::min(left, kGiveUpCheck) : left;
+      pollfd room{fd, POLLOUT, 0};
+      const int ready = ::poll(&room, 1, static_cast<int>(step.count()) + 1);
+      if (ready > 0) break;  // room, or an error the next write reports
+      if (ready < 0 && errno != EINTR) return PrinterWriteError(errno);
+      if (give_up && give_up()) return kPrinterEndGivenUp;
     }
   }
-  return true;
+  return 0;
+}
+
+// Waits up to `wait` for `pid` to exit, as WaitPrinterChild does, asking `give_up` every few
+// milliseconds: -1 when it said so, else 1 when the child has exited, 0 when not.
+int WaitOrGiveUp(pid_t pid, milliseconds wait, int& status, const GiveUp& give_up) {
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
+    const milliseconds step = give_up ? std::min(left, kGiveUpCheck) : left;
+    if (WaitPrinterChild(pid, std::max(step, milliseconds(0)), status)) return 1;
+    if (give_up && give_up()) return -1;
+    if (std::chrono::steady_clock::now() >= deadline) return 0;
+  }
+}
+
+// Sends the whole of the file `fd` to `out`.
+int CopyWithin(int fd, int out, milliseconds wait, const GiveUp& give_up) {
+  std::vector<char> buffer(1 << 16);
+  for (off_t at = 0;;) {
+    const ssize_t n = ::pread(fd, buffer.data(), buffer.size(), at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return kDeviceFault;
+    if (n == 0) return 0;
+    if (const int error = WriteWithin(out, std::string_view(buffer.data(), static_cast<size_t>(n)),
+                                      wait, give_up)) {
+      return error;
+    }
+    at += n;
+  }
 }
 
 }  // namespace
 
+std::string FindPdfFilter() {
+  if (const char* chosen = std::getenv("UNITPROF_PDF_FILTER"); chosen != nullptr && *chosen) {
+    return chosen;
+  }
+  std::error_code failed;
+  const fs::path self = fs::read_symlink("/proc/self/exe", failed);
+  if (!failed) {
+    const std::string beside = (self.parent_path() / kFilterName).string();
+    if (IsExecutable(beside)) return beside;
+  }
+  const char* path = std::getenv("PATH");
+  std::istringstream folders(path == nullptr ? "" : path);
+  for (std::string folder; std::getline(folders, folder, ':');) {
+    if (folder.empty()) continue;
+    const std::string candidate = folder + "/" + kFilterName;
+    if (IsExecutable(candidate)) return candidate;
+  }
+  return {};
+}
+
+bool CheckPdfPaper(const std::string& printer, std::string& error) {
+  if (printer.rfind("pdf:", 0) != 0) return true;
+  Paper paper;
+  std::string problem;
+  if (PaperFromSystem(paper, problem)) return true;
+  error = "the PDF printer cannot print: " + problem;
+  return false;
+}
+
 int PdfPrinter::Send(std::string_view bytes) {
+  if (end_failed_) {  // a new run, the last one given up
+    end_failed_ = false;
+    job_.clear();
+  }
   job_.append(bytes);
   started_ = true;
   return 0;
 }
 
-int PdfPrinter::EndJob() {
+int PdfPrinter::EndJob(const std::function<bool()>& give_up) {
   if (!started_) return 0;
+  give_up_ = &give_up;
+  const int error = Render();
+  give_up_ = nullptr;
+  if (error == kPrinterEndGivenUp) {  // the user gave the run up: it is let go
+    job_.clear();
+    started_ = false;
+    end_failed_ = false;
+    return error;
+  }
+  end_failed_ = error != 0;
+  if (error != 0) return error;
+  job_.clear();
+  started_ = false;
+  return 0;
+}
+
+void PdfPrinter::Abandon() {
+  if (started_ && !end_failed_) Render();
+  job_.clear();
+  started_ = false;
+  end_failed_ = false;
+}
+
+int PdfPrinter::Render() {
+  const bool command = !path_.empty() && path_[0] == '|';
   std::string folder;
   std::string target;
-  if (IsFolder(path_)) {
+  bool in_folder = false;
+  bool device = false;
+  if (command) {
+    const char* tmp = std::getenv("TMPDIR");
+    folder = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+    if (folder.back() != '/') folder += '/';
+  } else if (IsFolder(path_)) {
     folder = path_.empty() ? "./" : path_;
     if (folder.back() != '/') folder += '/';
-    target = NameInFolder(folder, clock_());
+    in_folder = true;
   } else {
     // A link to the report keeps pointing at it: the file it names is the one replaced.
     target = FollowLinks(path_);
     const size_t slash = target.rfind('/');
     folder = slash == std::string::npos ? "./" : target.substr(0, slash + 1);
+    device = IsDevice(target);
+    if (device) {
+      const char* tmp = std::getenv("TMPDIR");
+      folder = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+      if (folder.back() != '/') folder += '/';
+    }
   }
-  const int error = IsDevice(target) ? WriteDevice(target) : Write(folder, target);
-  if (error != 0) return error;
-  job_.clear();
-  started_ = false;
+  const std::string stem =
+      "." + (in_folder || command || device ? std::string("REPORT.pdf") : BaseName(target));
+  std::string named;
+  const int fd = OpenUnnamedFile(folder, stem, named);
+  if (fd < 0) return PrinterOpenError(errno);
+  // A device or a command takes the PDF from the file, which needs no name at all.
+  if (!named.empty() && (command || device)) {
+    ::unlink(named.c_str());
+    named.clear();
+  }
+  int error = RunFilter(fd);
+  if (error == 0) {
+    if (command) {
+      error = SendToCommand(fd, path_.substr(1));
+    } else if (device) {
+      error = SendToDevice(fd, target);
+    } else if (::fsync(fd) != 0) {
+      error = PrinterWriteError(errno);
+    } else if (!named.empty()) {
+      // A named file beside the PDF: renamed into place.
+      int from = 1;
+      const std::string name = in_folder ? NameInFolder(folder, clock_(), from) : target;
+      if (::rename(named.c_str(), name.c_str()) != 0) {
+        error = PrinterOpenError(errno);
+      } else {
+        named.clear();
+        last_file_ = name;
+      }
+    } else {
+      error = in_folder ? PlaceInFolder(fd, folder) : Replace(fd, target);
+    }
+  }
+  if (!named.empty()) ::unlink(named.c_str());
+  if (::close(fd) != 0 && error == 0 && !command && !device) error = PrinterWriteError(errno);
+  return error;
+}
+
+int PdfPrinter::RunFilter(int output) {
+  const std::string filter = FindPdfFilter();
+  if (filter.empty()) return kDeviceUnavailable;
+  int pipe_fds[2];
+  if (pipe2(pipe_fds, O_CLOEXEC) != 0) return kDeviceFault;
+  Paper paper;
+  std::string paper_error;
+  const bool has_paper = PaperFromSystem(paper, paper_error);
+  std::vector<const char*> argv = {filter.c_str()};
+  // An unknown paper the filter refuses, as start-up did.
+  if (has_paper) argv.insert(argv.end(), {"--paper", paper.name.c_str()});
+  argv.push_back(nullptr);
+  int spawn_error = 0;
+  const pid_t pid =
+      StartPrinterChild(filter.c_str(), argv.data(), pipe_fds[0], output, spawn_error);
+  ::close(pipe_fds[0]);
+  if (pid < 0) {
+    ::close(pipe_fds[1]);
+    return kDeviceUnavailable;  // not there, not a program, not allowed
+  }
+  int error = fcntl(pipe_fds[1], F_SETFL, O_NONBLOCK) == 0 ? 0 : kDeviceFault;
+  if (error == 0) error = WriteWithin(pipe_fds[1], job_, device_wait_, GiveUpCheck());
+  ::close(pipe_fds[1]);
+  if (error == kDeviceTimeout || error == kPrinterEndGivenUp) {
+    StopPrinterChild(pid);
+    return error;
+  }
+  // A filter that stopped reading has failed; its exit status says how.
+  // It may take a while over a long run: it is waited for while it works.
+  long ticks = CpuTicks(pid);
+  auto idle_since = std::chrono::steady_clock::now();
+  int status = 0;
+  for (;;) {
+    const int waited = WaitOrGiveUp(pid, milliseconds(50), status, GiveUpCheck());
+    if (waited > 0) break;
+    if (waited < 0) {
+      StopPrinterChild(pid);
+      return kPrinterEndGivenUp;
+    }
+    const long now_ticks = CpuTicks(pid);
+    const auto now = std::chrono::steady_clock::now();
+    if (now_ticks != ticks) {
+      ticks = now_ticks;
+      idle_since = now;
+    } else if (now - idle_since >= device_wait_) {
+      StopPrinterChild(pid);
+      return kDeviceTimeout;
+    }
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) == kFilterNoRoom) return kOutOfPaper;
+  // A filter that ended well without taking the whole run has not rendered it.
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && error == 0) return 0;
+  return kDeviceFault;
+}
+
+int PdfPrinter::PlaceInFolder(int fd, const std::string& folder) {
+  for (int from = 1;; ++from) {
+    const std::string name = NameInFolder(folder, clock_(), from);
+    if (LinkUnnamedFile(fd, name)) {
+      last_file_ = name;
+      return 0;
+    }
+    if (errno != EEXIST) return PrinterOpenError(errno);
+  }
+}
+
+int PdfPrinter::Replace(int fd, const std::string& target) {
+  if (!ReplaceWithUnnamedFile(fd, target)) return PrinterOpenError(errno);
   last_file_ = target;
   return 0;
 }
 
-void PdfPrinter::Abandon() {
-  EndJob();
-  job_.clear();
-  started_ = false;
-}
-
-int PdfPrinter::WriteDevice(const std::string& device) {
-  const int fd = ::open(device.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return PrinterOpenError(errno);
-  int error = 0;
-  const DrawResult drawn = WritePdf(LayOutPages(job_), [&](std::string_view bytes) {
-    if (WriteAll(fd, bytes)) return true;
-    error = PrinterWriteError(errno);
-    return false;
-  });
-  if (drawn != DrawResult::kDone && error == 0) error = kDeviceFault;
-  if (::close(fd) != 0 && error == 0) error = PrinterWriteError(errno);
+int PdfPrinter::SendToDevice(int fd, const std::string& device) {
+  const int out = ::open(device.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (out < 0) return PrinterOpenError(errno);
+  int error = CopyWithin(fd, out, device_wait_, GiveUpCheck());
+  if (::close(out) != 0 && error == 0) error = PrinterWriteError(errno);
+  if (error == 0) last_file_ = device;
   return error;
 }
 
-int PdfPrinter::Write(const std::string& folder, const std::string& target) {
-  const size_t slash = target.rfind('/');
-  std::string temporary =
-      folder + "." + (slash == std::string::npos ? target : target.substr(slash + 1)) + ".XXXXXX";
-  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) return PrinterOpenError(errno);
-  // mkostemp makes the file private; the PDF gets the mode any new file would.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  int error = ::fchmod(fd, 0666 & ~mask) == 0 ? 0 : PrinterWriteError(errno);
+int PdfPrinter::SendToCommand(int fd, const std::string& command) {
+  int pipe_fds[2];
+  if (pipe2(pipe_fds, O_CLOEXEC) != 0) return kDeviceFault;
+  const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
+  int spawn_error = 0;
+  const pid_t pid = StartPrinterChild("/bin/sh", argv, pipe_fds[0], -1, spawn_error);
+  ::close(pipe_fds[0]);
+  if (pid < 0) {
+    ::close(pipe_fds[1]);
+    return spawn_error == ENOENT ? kDeviceUnavailable : kDeviceFault;
+  }
+  int error = fcntl(pipe_fds[1], F_SETFL, O_NONBLOCK) == 0 ? 0 : kDeviceFault;
+  if (error == 0) error = CopyWithin(fd, pipe_fds[1], device_wait_, GiveUpCheck());
+  ::close(pipe_fds[1]);
+  int status = 0;
   if (error == 0) {
-    const DrawResult drawn = WritePdf(LayOutPages(job_), [&](std::string_view bytes) {
-      if (WriteAll(fd, bytes)) return true;
-      error = PrinterWriteError(errno);
-      return false;
-    });
-    if (drawn != DrawResult::kDone && error == 0) error = kDeviceFault;
+    const int waited = WaitOrGiveUp(pid, command_finish_, status, GiveUpCheck());
+    if (waited > 0) return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : kDeviceFault;
+    if (waited < 0) error = kPrinterEndGivenUp;
   }
-  if (error == 0 && ::fsync(fd) != 0) error = PrinterWriteError(errno);
-  if (::close(fd) != 0 && error == 0) error = PrinterWriteError(errno);
-  if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) {
-    error = PrinterOpenError(errno);
-  }
-  if (error != 0) ::unlink(temporary.c_str());
+  // Stopped taking its input, or still running after it ended, or given up: stopped with
+  // what it started.
+  if (error == 0 || error == kOutOfPaper) error = kDeviceFault;
+  if (!WaitPrinterChild(pid, milliseconds(0), status)) StopPrinterChild(pid);
   return error;
 }
 

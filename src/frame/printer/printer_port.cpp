@@ -71,7 +71,9 @@ PrinterPort::PrinterPort(std::string destination, milliseconds device_wait,
       device_wait_(device_wait),
       command_finish_(command_finish) {
   if (destination_.starts_with(kPdfPrefix)) {
-    pdf_ = std::make_unique<PdfPrinter>(destination_.substr(kPdfPrefix.size()));
+    pdf_ = std::make_unique<PdfPrinter>(
+        destination_.substr(kPdfPrefix.size()), [] { return std::time(nullptr); }, device_wait_,
+        command_finish_);
   }
 }
 
@@ -283,7 +285,7 @@ int PrinterPort::EndCommand(milliseconds wait, const std::function<bool()>& give
 }
 
 int PrinterPort::EndJob(const std::function<bool()>& give_up) {
-  if (pdf_) return pdf_->EndJob();
+  if (pdf_) return pdf_->EndJob(give_up);
   ForgetTaken();
   if (!IsCommand()) {
     if (fd_ < 0) return 0;

@@ -1,6 +1,7 @@
 // The printer of the real machine, as SUITE_PRINTER names it: a file or device the bytes are
 // appended to, "|command", a command run by /bin/sh that the bytes are piped into, or
-// "pdf:PATH", the pages drawn as a PDF (pdf_printer.h).
+// "pdf:PATH" or "pdf:|command", the pages drawn as a PDF by the unitprof-pdf filter
+// (pdf_printer.h).
 #pragma once
 
 #include <sys/types.h>

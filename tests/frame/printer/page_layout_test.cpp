@@ -137,16 +137,24 @@ TEST(PageLayout, BoldLastsOverLinesAndPagesUntilTurnedOff) {
             (std::vector<GlyphRun>{{1, 1, true, false, "B"}, {1, 2, false, false, "C"}}));
 }
 
-TEST(PageLayout, PositionsAreWholeUnitsOfTheLetterPage) {
+TEST(PageLayout, PositionsAreWholeUnitsOfThePageGrid) {
   const GlyphRun first{1, 1, false, false, "A"};
   const GlyphRun last{66, 80, false, false, "Z"};
-  EXPECT_EQ(first.LeftUnits(), 90);  // a quarter inch in
+  EXPECT_EQ(first.LeftUnits(), 0);
   EXPECT_EQ(first.TopUnits(), 0);
-  EXPECT_EQ(last.LeftUnits() + kColumnUnits, kPageWidthUnits - 90);
-  EXPECT_EQ(last.TopUnits() + kLineUnits, kPageHeightUnits);
+  EXPECT_EQ(last.LeftUnits() + kColumnUnits, kGridWidthUnits);
+  EXPECT_EQ(last.TopUnits() + kLineUnits, kGridHeightUnits);
+  EXPECT_EQ(kGridWidthUnits, 8 * kUnitsPerInch);
+  EXPECT_EQ(kGridHeightUnits, 11 * kUnitsPerInch);
 }
 
 // Drawing.
+
+Paper Letter() {
+  Paper paper;
+  EXPECT_TRUE(FindPaper("letter", paper));
+  return paper;
+}
 
 class PageDrawing : public ::testing::Test {
  protected:
@@ -154,7 +162,7 @@ class PageDrawing : public ::testing::Test {
   std::string Pdf(const std::string& bytes, const std::string& name = "report.pdf") {
     const std::string path = dir.File(name);
     std::ofstream out(path, std::ios::binary);
-    const DrawResult result = WritePdf(LayOutPages(bytes), [&](std::string_view piece) {
+    const DrawResult result = WritePdf(LayOutPages(bytes), Letter(), [&](std::string_view piece) {
       out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
       return static_cast<bool>(out);
     });
@@ -216,12 +224,13 @@ TEST_F(PageDrawing, SeventyLinesWithoutFormFeedMakeTwoPages) {
 }
 
 TEST_F(PageDrawing, BoldUsesTheBoldFaceAndOnlyWhenAsked) {
-  std::ifstream plain(Pdf("plain\r\n" + kFormFeed, "plain.pdf"), std::ios::binary);
-  std::ifstream bold(Pdf(kBoldOn + "bold" + kBoldOff + "\r\n", "bold.pdf"), std::ios::binary);
-  const std::string plain_bytes{std::istreambuf_iterator<char>(plain), {}};
-  const std::string bold_bytes{std::istreambuf_iterator<char>(bold), {}};
-  EXPECT_EQ(plain_bytes.find("DejaVuSansMono-Bold"), std::string::npos);
-  EXPECT_NE(bold_bytes.find("DejaVuSansMono-Bold"), std::string::npos);
+  const std::string plain = PdfFonts(Pdf("plain\r\n" + kFormFeed, "plain.pdf"));
+  const std::string bold = PdfFonts(Pdf(kBoldOn + "bold" + kBoldOff + "\r\n", "bold.pdf"));
+  EXPECT_NE(plain.find("DejaVuSansMono "), std::string::npos) << plain;
+  EXPECT_EQ(plain.find("DejaVuSansMono-Bold"), std::string::npos) << plain;
+  EXPECT_NE(bold.find("DejaVuSansMono-Bold"), std::string::npos) << bold;
+  // Both embedded, as subsets of the glyphs used.
+  EXPECT_NE(bold.find("yes yes"), std::string::npos) << bold;
   EXPECT_NE(PrinterFontFile(true).find("DejaVuSansMono-Bold"), std::string::npos);
 }
 
@@ -234,8 +243,8 @@ TEST_F(PageDrawing, NoPagesStillMakeAPdfOfOneBlankPage) {
 TEST_F(PageDrawing, RefusedBytesAreAWriteFailure) {
   const std::vector<PrintedPage> pages = LayOutPages(ReportBytes(3));
   const ByteSink refuse = [](std::string_view) { return false; };
-  EXPECT_EQ(WritePdf(pages, refuse), DrawResult::kWriteFailed);
-  EXPECT_EQ(WritePng(pages[0], 50, refuse), DrawResult::kWriteFailed);
+  EXPECT_EQ(WritePdf(pages, Letter(), refuse), DrawResult::kWriteFailed);
+  EXPECT_EQ(WritePng(pages[0], Letter(), 50, refuse), DrawResult::kWriteFailed);
 }
 
 // A PNG page read back as grey levels.
@@ -276,7 +285,7 @@ struct Picture {
 
 Picture DrawPng(const PrintedPage& page, int dpi) {
   std::string png;
-  EXPECT_EQ(WritePng(page, dpi,
+  EXPECT_EQ(WritePng(page, Letter(), dpi,
                      [&](std::string_view piece) {
                        png.append(piece);
                        return true;
@@ -314,11 +323,15 @@ Picture DrawPng(const PrintedPage& page, int dpi) {
   return picture;
 }
 
-// At 180 dots per inch a column is 18 dots and a line 30.
+// At 180 dots per inch on letter paper, where the grid is scaled to fit the sheet's height:
+// a column and a line in dots, the grid's left edge and the top of line 1's glyphs.
 constexpr int kDpi = 180;
-constexpr int kColumnDots = 18;
-constexpr int kLineDots = 30;
-constexpr int kMarginDots = 45;
+const GridOnSheet kGrid = PlaceGrid(Letter());
+const double kDotsPerUnit = kGrid.points_per_unit * kDpi / 72;
+const double kColumnDots = kColumnUnits * kDotsPerUnit;
+const double kLineDots = kLineUnits * kDotsPerUnit;
+const double kMarginDots = kGrid.left_points * kDpi / 72;
+const double kTopDots = kGrid.top_points * kDpi / 72;
 
 TEST(PagePicture, BoldIsDarkerAndDoubleWidthTwiceAsWide) {
   const std::string ten(10, 'X');
@@ -328,7 +341,10 @@ TEST(PagePicture, BoldIsDarkerAndDoubleWidthTwiceAsWide) {
   const Picture picture = DrawPng(pages[0], kDpi);
   ASSERT_EQ(picture.width, 1530);  // 8.5 x 11 inches
   ASSERT_EQ(picture.height, 1980);
-  const auto band = [](int line) { return std::pair{(line - 1) * kLineDots, line * kLineDots}; };
+  const auto band = [](int line) {
+    return std::pair{static_cast<int>(kTopDots + (line - 1) * kLineDots),
+                     static_cast<int>(kTopDots + line * kLineDots)};
+  };
   const auto [plain_top, plain_bottom] = band(1);
   const auto [bold_top, bold_bottom] = band(3);
   const auto [wide_top, wide_bottom] = band(5);
@@ -340,7 +356,7 @@ TEST(PagePicture, BoldIsDarkerAndDoubleWidthTwiceAsWide) {
   const auto plain = picture.Span(plain_top, plain_bottom);
   const auto bold = picture.Span(bold_top, bold_bottom);
   const auto wide = picture.Span(wide_top, wide_bottom);
-  // Ten characters from column 1: a quarter inch in, an inch across (two when wide).
+  // Ten characters from column 1: at the grid's left edge, ten columns across (20 when wide).
   for (const auto& span : {plain, bold, wide}) {
     EXPECT_GE(span.first, kMarginDots);
     EXPECT_LE(span.first, kMarginDots + kColumnDots / 3);
@@ -361,7 +377,7 @@ TEST(PagePicture, LinesKeepTheirPlaceDownTheWholePage) {
   const Picture picture = DrawPng(pages[0], kDpi);
   const int first = picture.FirstInkRow();
   ASSERT_GE(first, 0);
-  EXPECT_GT(first, 0);  // clear of the sheet's top edge
+  EXPECT_GE(first, static_cast<int>(kSheetMarginPoints * kDpi / 72));  // inside the margin
   int last = -1;
   for (int y = picture.height - 1; y >= 0 && last < 0; --y) {
     if (picture.InkIn(y, y + 1) > 0) last = y;
@@ -371,7 +387,7 @@ TEST(PagePicture, LinesKeepTheirPlaceDownTheWholePage) {
     while (picture.InkIn(y + 1, y + 2) > 0) ++y;
     return y;
   }();
-  EXPECT_EQ(last - bottom_of_first, 65 * kLineDots);
+  EXPECT_NEAR(last - bottom_of_first, 65 * kLineDots, 1.0);
   EXPECT_LT(last, picture.height);
 }
 

@@ -1,0 +1,22 @@
+// Files that get their name only when whole: opened without a name (O_TMPFILE) in the folder
+// they are for, and linked into place, so that a kill at any moment leaves nothing behind.
+#pragma once
+
+#include <string>
+
+namespace unitprof {
+
+// An unnamed file in `folder` (ending in "/"), readable and writable, with the mode any new
+// file gets; -1 with errno. Where the file system has no unnamed files, a named one
+// `folder` + `stem` + ".XXXXXX" is made instead and its name put in `named` (else it is
+// cleared): the caller renames it into place or removes it.
+int OpenUnnamedFile(const std::string& folder, const std::string& stem, std::string& named);
+
+// Gives the unnamed file `fd` the name `name`; false with errno (EEXIST when it is taken).
+bool LinkUnnamedFile(int fd, const std::string& name);
+
+// Puts the unnamed file `fd` in place of `target` in one step, whether or not `target` is
+// there: linked beside it under a name of its own, then renamed over it. False with errno.
+bool ReplaceWithUnnamedFile(int fd, const std::string& target);
+
+}  // namespace unitprof
