@@ -25,7 +25,8 @@ std::string TwoDigits(int number) {
 void CheckUnpack(std::string_view packed) {
   std::string date(packed);
   UnpackDate(date);
-  const std::string detail = "packed \"" + Escaped(packed) + "\" unpacked \"" + Escaped(date) + "\"";
+  const std::string detail =
+      "packed \"" + Escaped(packed) + "\" unpacked \"" + Escaped(date) + "\"";
   if (std::string(packed) <= "   ") {
     FUZZ_CHECK(date == std::string(10, ' '), detail);
     return;
@@ -62,15 +63,15 @@ void CheckPhone(std::string_view number) {
   FUZZ_CHECK(shown.size() == 13, detail);
   std::string ten(number);
   if (ten.size() < 10) ten.insert(0, 10 - ten.size(), ' ');
-  FUZZ_CHECK(shown == "(" + ten.substr(0, 3) + ")" + ten.substr(3, 3) + "-" +
-                          ten.substr(ten.size() - 4),
-             detail);
+  FUZZ_CHECK(
+      shown == "(" + ten.substr(0, 3) + ")" + ten.substr(3, 3) + "-" + ten.substr(ten.size() - 4),
+      detail);
 }
 
 // The salutation written out from its description: at each of the first two places a
 // title digit gives its title (the first joined to a second by "and "); every capital
-// anywhere gives "X."; one blank ends the text unless it is empty. The title text holds
-// what came before the initial of the second place.
+// anywhere gives "X."; one blank ends the texts unless they are empty. The title text
+// holds what came before the initial of the second place.
 void CheckSalutation(std::string_view code) {
   static const char* const kTitles[] = {"Mr. ", "Mrs. ", "Ms. ", "Dr. ", "Fam. "};
   auto is_title = [&](size_t i) { return i < code.size() && code[i] >= '1' && code[i] <= '5'; };
@@ -90,8 +91,17 @@ void CheckSalutation(std::string_view code) {
       initials += std::string{code[i], '.'};
     }
   }
-  if (!expected.empty() && expected.back() != ' ') expected += ' ';
-  const std::string expected_initials = initials.empty() ? "" : initials + " ";
+  // One blank ends both texts unless the salutation ends with one already (after a title
+  // at the second place, "A1" gives the initials "A." without it); a lone blank is nothing.
+  std::string expected_initials = initials;
+  if (expected.empty() || expected.back() != ' ') {
+    expected += ' ';
+    expected_initials += ' ';
+  }
+  if (expected == " ") {
+    expected.clear();
+    expected_initials.clear();
+  }
 
   std::string title = "old title";
   std::string initials_text = "old initials";

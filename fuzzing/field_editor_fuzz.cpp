@@ -109,8 +109,9 @@ EditParams Settings(InputReader& input) {
         break;
       default: {
         const bool negative = input.Between(0, 2) == 0;
-        p.FieldText = (negative ? "-" : "") + std::string(1, static_cast<char>('1' + input.Byte() % 9)) +
-                      Digits(input, static_cast<size_t>(input.Between(0, std::min(p.Width + 2, 20))));
+        p.FieldText =
+            (negative ? "-" : "") + std::string(1, static_cast<char>('1' + input.Byte() % 9)) +
+            Digits(input, static_cast<size_t>(input.Between(0, std::min(p.Width + 2, 20))));
         if (input.Between(0, 5) == 0) p.FieldText = "  " + p.FieldText + " ";
       }
     }
@@ -157,29 +158,27 @@ std::string Describe(const EditParams& p, const std::vector<std::string>& keys) 
 }  // namespace
 }  // namespace unitprof::fuzz
 
-// The input: the field's settings, keys typed ahead, then the keys typed one by one; an
-// Enter after them ends every edit.
+// The input: the field's settings, a few keys typed before the edit, then the keys typed
+// one by one; an Enter after them ends every edit.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace unitprof;
   using namespace unitprof::fuzz;
   InputReader input(data, size);
   EditParams p = Settings(input);
   const EditParams given = p;
+  // Keys typed before the edit began, which it throws away, then the keys it reads.
   const int typed_ahead = input.Between(0, 7) < 6 ? 0 : input.Between(1, 3);
+  const std::vector<std::string> early = DecodeKeys(input, static_cast<size_t>(typed_ahead));
   std::vector<std::string> keys = DecodeKeys(input, kMaxKeys);
   keys.push_back("\r");
-  const std::string detail = Describe(given, keys);
+  std::string detail = Describe(given, keys);
+  for (const std::string& key : early) detail += " typed ahead [" + Escaped(key) + "]";
 
   WatchedBackend backend;
   Console console(backend);
   FillPattern(console);
-  // The first keys may be waiting already when the edit starts.
-  size_t first_scripted = 0;
-  for (; first_scripted < keys.size() - 1 && static_cast<int>(first_scripted) < typed_ahead;
-       ++first_scripted) {
-    backend.TypeAhead(keys[first_scripted]);
-  }
-  backend.Script(std::vector<std::string>(keys.begin() + static_cast<long>(first_scripted), keys.end()));
+  for (const std::string& key : early) backend.TypeAhead(key);
+  backend.Script(keys);
 
   backend.on_wait = [&] {
     const ScreenBuffer& screen = console.Screen();
@@ -203,9 +202,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t handled = keys.size() - backend.KeysLeft();
   FUZZ_CHECK(handled >= 1, detail);
   for (size_t i = 0; i + 1 < handled; ++i)
-    FUZZ_CHECK(!AlwaysEnds(CodeOf(keys[i]), given), "went on after key " + std::to_string(i) + "; " + detail);
+    FUZZ_CHECK(!AlwaysEnds(CodeOf(keys[i]), given),
+               "went on after key " + std::to_string(i) + "; " + detail);
   FUZZ_CHECK(p.EndKey == CodeOf(keys[handled - 1]),
-             "EndKey [" + Escaped(p.EndKey) + "] after key " + std::to_string(handled - 1) + "; " + detail);
+             "EndKey [" + Escaped(p.EndKey) + "] after key " + std::to_string(handled - 1) + "; " +
+                 detail);
   if (p.InputMode == 1) {
     FUZZ_CHECK(IsAmountText(p.FieldText), "amount [" + Escaped(p.FieldText) + "]; " + detail);
     FUZZ_CHECK(p.Width >= given.Width, detail);
@@ -228,8 +229,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const bool in_message = row == p.MessageRow && column >= p.MessageColumn &&
                               column < p.MessageColumn + message_length;
       if (!in_field && !in_message) {
-        FUZZ_CHECK(IsPatternCell(console.Screen(), row, column),
-                   "cell " + std::to_string(row) + "," + std::to_string(column) + " written; " + detail);
+        FUZZ_CHECK(
+            IsPatternCell(console.Screen(), row, column),
+            "cell " + std::to_string(row) + "," + std::to_string(column) + " written; " + detail);
       }
     }
   }

@@ -73,8 +73,7 @@ class PastEndSkipped : public ErrorHandler {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace unitprof;
   using namespace unitprof::fuzz;
-  const std::string bytes =
-      Expanded(std::string_view(reinterpret_cast<const char*>(data), size));
+  const std::string bytes = Expanded(std::string_view(reinterpret_cast<const char*>(data), size));
   SuiteContext context;
   context.DataPath = ScratchFolder::Fresh();
   WriteWholeFile(context.DataPath + kLabelsFileName, bytes);
@@ -92,8 +91,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string expected =
         i <= static_cast<int>(lines.size()) ? lines[i - 1] : "as before " + std::to_string(i);
     FUZZ_CHECK(program.FieldLabels[i] == expected,
-               "caption " + std::to_string(i) + " \"" + Escaped(program.FieldLabels[i]).substr(0, 200) +
-                   "\", the splitter's \"" + Escaped(expected).substr(0, 200) + "\" (file \"" +
+               "caption " + std::to_string(i) + " \"" +
+                   Escaped(program.FieldLabels[i]).substr(0, 200) + "\", the splitter's \"" +
+                   Escaped(expected).substr(0, 200) + "\" (file \"" +
                    Escaped(bytes).substr(0, 400) + "\")");
   }
   FUZZ_CHECK(!console.IsOpen(kLabelsChannel), "the captions file was left open");

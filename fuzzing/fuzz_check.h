@@ -16,8 +16,8 @@ namespace unitprof::fuzz {
   std::abort();
 }
 
-#define FUZZ_CHECK(condition, detail) \
-  do {                                \
+#define FUZZ_CHECK(condition, detail)                               \
+  do {                                                              \
     if (!(condition)) ::unitprof::fuzz::Fail(#condition, (detail)); \
   } while (0)
 

@@ -13,11 +13,11 @@ namespace unitprof::fuzz {
 // The keys with a meaning somewhere in the program, for bytes 0x80 to 0xBF.
 inline const std::array<std::string, 16>& NamedKeys() {
   static const std::array<std::string, 16> keys = {
-      std::string("\r"),          std::string("\n"),          std::string("\b"),
-      std::string("\x1b"),        std::string("\t"),          ExtendedKey(kScanF10),
-      ExtendedKey(kScanHome),     ExtendedKey(kScanUp),       ExtendedKey(kScanLeft),
-      ExtendedKey(kScanRight),    ExtendedKey(kScanEnd),      ExtendedKey(kScanDown),
-      ExtendedKey(kScanIns),      ExtendedKey(kScanDel),      ExtendedKey(kScanCtrlEnd),
+      std::string("\r"),          std::string("\n"),     std::string("\b"),
+      std::string("\x1b"),        std::string("\t"),     ExtendedKey(kScanF10),
+      ExtendedKey(kScanHome),     ExtendedKey(kScanUp),  ExtendedKey(kScanLeft),
+      ExtendedKey(kScanRight),    ExtendedKey(kScanEnd), ExtendedKey(kScanDown),
+      ExtendedKey(kScanIns),      ExtendedKey(kScanDel), ExtendedKey(kScanCtrlEnd),
       ExtendedKey(kScanShiftTab),
   };
   return keys;

@@ -104,8 +104,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       FUZZ_CHECK(run.line >= 1 && run.line <= kPageLines, where);
       FUZZ_CHECK(run.column >= 1 && run.column + run.Columns() - 1 <= kPageColumns, where);
       FUZZ_CHECK(!run.text.empty() && run.text.front() != ' ' && run.text.back() != ' ', where);
-      FUZZ_CHECK(run.LeftUnits() >= 0 && run.LeftUnits() + run.Columns() * kColumnUnits <= kPageWidthUnits,
-                 where);
+      FUZZ_CHECK(
+          run.LeftUnits() >= 0 && run.LeftUnits() + run.Columns() * kColumnUnits <= kPageWidthUnits,
+          where);
       FUZZ_CHECK(run.TopUnits() >= 0 && run.TopUnits() + kLineUnits <= kPageHeightUnits, where);
       for (char c : run.text) {
         const auto code = static_cast<unsigned char>(c);
@@ -113,9 +114,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ink += c != ' ';
       }
     }
-    FUZZ_CHECK(ink == model.ink[n], "page " + std::to_string(n + 1) + " has " + std::to_string(ink) +
-                                        " characters, the model " + std::to_string(model.ink[n]) +
-                                        "; " + detail);
+    FUZZ_CHECK(ink == model.ink[n], "page " + std::to_string(n + 1) + " has " +
+                                        std::to_string(ink) + " characters, the model " +
+                                        std::to_string(model.ink[n]) + "; " + detail);
   }
   return 0;
 }

@@ -23,14 +23,15 @@ std::string WithoutTrailingBlanks(std::string_view text) {
 }
 
 std::string PartOf(const ProfileRecord& record, int part) {
-  return part < kProfileFieldCount ? record.Fields[part]
+  return part < kProfileFieldCount    ? record.Fields[part]
          : part == kProfileFieldCount ? record.RecordMark
                                       : record.OwnerKey;
 }
 
 // Any bytes as a record: 261 bytes back from the encoding, each part at its place.
 void CheckDecoded(std::string_view bytes, const std::string& identifier) {
-  const std::string detail = "bytes \"" + Escaped(bytes) + "\" identifier \"" + Escaped(identifier) + "\"";
+  const std::string detail =
+      "bytes \"" + Escaped(bytes) + "\" identifier \"" + Escaped(identifier) + "\"";
   const std::string padded = FixedWidth(bytes, kProfileRecordLength);
   const ProfileRecord record = DecodeProfile(bytes);
   size_t offset = 0;
@@ -74,8 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace unitprof;
   using namespace unitprof::fuzz;
   InputReader input(data, size);
-  const std::string_view bytes = input.Take(input.Between(0, 1) == 0 ? kProfileRecordLength
-                                                                     : input.Byte());
+  const std::string_view bytes =
+      input.Take(input.Between(0, 1) == 0 ? kProfileRecordLength : input.Byte());
   const std::string identifier(input.Sized());
   CheckDecoded(bytes, identifier);
 
@@ -89,7 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // valid for it once written and read back.
   const ProfileRecord blank = DecodeProfile(EncodeProfile(BlankProfile(identifier)));
   const bool fits = identifier.size() <= 7 && WithoutTrailingBlanks(identifier) == identifier;
-  FUZZ_CHECK(IsValidProfile(blank, identifier) == fits, "identifier \"" + Escaped(identifier) + "\"");
+  FUZZ_CHECK(IsValidProfile(blank, identifier) == fits,
+             "identifier \"" + Escaped(identifier) + "\"");
   for (int i = 1; i <= kProfileFieldCount; ++i) {
     FUZZ_CHECK(blank.Field(i) == std::string(static_cast<size_t>(ProfileFieldWidth(i)), ' '),
                "blank field " + std::to_string(i));

@@ -74,9 +74,9 @@ class MemoryFile {
 };
 
 void CheckMessage(const std::string& path, std::string_view bytes, const std::string& error) {
-  const std::string detail = "input \"" + Escaped(bytes) + "\"\n  message \"" + Escaped(error) + "\"";
-  FUZZ_CHECK(error.starts_with(path + ", line ") || error.starts_with(path + ": the key "),
-             detail);
+  const std::string detail =
+      "input \"" + Escaped(bytes) + "\"\n  message \"" + Escaped(error) + "\"";
+  FUZZ_CHECK(error.starts_with(path + ", line ") || error.starts_with(path + ": the key "), detail);
   FUZZ_CHECK(IsShowableText(error), detail);
   if (!error.starts_with(path + ", line ")) return;
   const std::string_view number = std::string_view(error).substr(path.size() + 7);

@@ -193,8 +193,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckCaptionsFile(context, files[1].bytes, files[1].present, detail);
   for (const StartFile& file : {files[2], files[3]}) {
     std::string after;
-    FUZZ_CHECK(!file.present || (ReadWholeFile(context.DataPath + file.name, after) &&
-                                 after == file.bytes),
+    FUZZ_CHECK(!file.present ||
+                   (ReadWholeFile(context.DataPath + file.name, after) && after == file.bytes),
                std::string("the shared file ") + file.name + " changed; " + detail);
   }
   for (const auto& entry : std::filesystem::directory_iterator(context.DataPath)) {

@@ -67,8 +67,10 @@ class PageLayout {
   }
 
   void Print(unsigned char code) {
-    ran_off_ = false;
     if (column_ + (wide_ ? 2 : 1) - 1 > kPageColumns) LineFeed();
+    // Printed on, the sheet is no longer one a line feed just brought up, even when this
+    // character's own wrap brought it.
+    ran_off_ = false;
     const int width = wide_ ? 2 : 1;
     std::vector<GlyphRun>& runs = page_.runs;
     const bool continues = !runs.empty() && runs.back().line == line_ &&
