@@ -1,7 +1,8 @@
 // Fuzzes the whole program on the headless backend, from start-up on: fuzzed keys over
-// fuzzed data files. However the run goes, the record file keeps whole records (a record
-// the program wrote is valid for its unit, no other byte changes), a captions file it wrote
-// is seven CR LF lines, and nothing else is left in the data folder.
+// fuzzed data files, and file operations failing now and then. However the run goes, the record
+// file keeps whole records (a record the program wrote is valid for its unit, no other byte
+// changes), a captions file it wrote is seven CR LF lines, and nothing else is left in the data
+// folder.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -133,7 +134,8 @@ void CheckCaptionsFile(const SuiteContext& context, const std::string& before, b
 }  // namespace unitprof::fuzz
 
 // The input: a byte of flags (which data files are there, which programs a hand-off can
-// start), each file that is there with its length (two bytes) first, then the keys.
+// start, whether file operations fail), each file that is there with its length (two bytes)
+// first, the failing operations, then the keys.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace unitprof;
   using namespace unitprof::fuzz;
@@ -149,6 +151,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t length = input.Byte() | static_cast<size_t>(input.Byte()) << 8;
     files[i].bytes = input.Take(length % 4096);
   }
+  // Up to two file operations made to fail: which kind, the how-manieth, the error, how
+  // many times in a row.
+  struct InjectedFault {
+    FileOp op;
+    int nth;
+    int error;
+    int count;
+  };
+  std::vector<InjectedFault> faults;
+  for (const uint8_t flag : {uint8_t{0x40}, uint8_t{0x80}}) {
+    if ((flags & flag) == 0) continue;
+    static constexpr int kErrors[] = {kDiskFull,       kPermissionDenied, kDiskNotReady,
+                                      kDiskMediaError, kFileNotFound,     kPathFileAccess};
+    const auto op = static_cast<FileOp>(input.Between(0, static_cast<int>(FileOp::kAny)));
+    const int nth = input.Between(1, 32);
+    const int error = kErrors[input.Between(0, 5)];
+    faults.push_back({op, nth, error, input.Between(1, 4)});
+  }
   const std::vector<std::string> keys = DecodeKeys(input, kMaxKeys);
 
   SuiteContext context = testing::SampleContext();
@@ -162,7 +182,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     allowed.insert(file.name);
   }
 
-  std::string detail = "flags " + std::to_string(flags) + ", keys ";
+  std::string detail = "flags " + std::to_string(flags) + ", faults";
+  for (const InjectedFault& fault : faults) {
+    detail += " [op " + std::to_string(static_cast<int>(fault.op)) + " nth " +
+              std::to_string(fault.nth) + " error " + std::to_string(fault.error) + " count " +
+              std::to_string(fault.count) + "]";
+  }
+  detail += ", keys ";
   for (const std::string& key : keys) detail += "[" + Escaped(key) + "]";
 
   {
@@ -172,6 +198,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     backend.Script(keys);
     Console console(backend);
     OpenSuiteChannels(console, context);
+    for (const InjectedFault& fault : faults)
+      backend.Files().InjectFault(fault.op, fault.nth, fault.error, fault.count);
     Program program(console, context);
     try {
       RunProgram(program);
