@@ -14,11 +14,14 @@
 namespace unitprof {
 namespace {
 
-// One unit of the estate and who holds it; an empty name leaves the unit unassigned.
+// One unit of the estate and who holds it; an empty name leaves the unit unassigned. As the
+// suite keeps its occupants, the name is a surname (or a firm's name) and the salutation code
+// gives the titles and the initials in front of it: "Mr. and Mrs. N.E. " + "Lindqvist" on
+// the review screen, "N.E. Lindqvist" in the report.
 struct DemoUnit {
   std::string_view id;
-  std::string_view name;        // code page 437
-  std::string_view salutation;  // the suite's salutation code
+  std::string_view name;        // code page 437, at most 15 characters
+  std::string_view salutation;  // the suite's salutation code: title digits, initials
   std::string_view street;
   std::string_view phone;                  // 10 or 7 digits
   int start_year, start_month, start_day;  // 0: no start date set
@@ -33,42 +36,39 @@ constexpr std::string_view kTermLayout = "8,3,3,8";
 
 // Names are code page 437 bytes: \x81 is u umlaut, \xA4 n tilde, \x82 e acute.
 const std::vector<DemoUnit> kUnits = {
-    {"A101", "Okafor, Chidi", "1JD", "Flat A101", "5550143921", 93, 4, 1, 97, 3, 31, "650.00"},
-    {"A102", "Lindqvist, Eva", "12JD", "Flat A102", "5550178802", 94, 9, 15, 96, 9, 14, "650.00"},
+    {"A101", "Okafor", "1C", "Flat A101", "5550143921", 93, 4, 1, 97, 3, 31, "650.00"},
+    {"A102", "Lindqvist", "12NE", "Flat A102", "5550178802", 94, 9, 15, 96, 9, 14, "650.00"},
     {"A103", "", "", "", "", 0, 0, 0, 0, 0, 0, ""},
-    {"A104", "Brennan, Sean", "21", "Flat A104", "5550190017", 95, 1, 1, 0, 0, 0, "675.00"},
-    {"A105", "Nakamura, Yuki", "3 4", "Flat A105", "5551234", 92, 6, 1, 98, 5, 31, "675.00"},
-    {"A106", "M\x81ller, Anke", "6JD", "Flat A106", "5550112233", 95, 11, 5, 96, 11, 4, "690.00"},
-    {"A201", "Doyle, Jim", "JD", "Flat A201", "5557654", 90, 1, 1, 99, 12, 31, "720.00"},
+    {"A104", "Brennan", "21", "Flat A104", "5550190017", 95, 1, 1, 0, 0, 0, "675.00"},
+    {"A105", "Nakamura", "3Y", "Flat A105", "5551234", 92, 6, 1, 98, 5, 31, "675.00"},
+    {"A106", "M\x81ller", "4AM", "Flat A106", "5550112233", 95, 11, 5, 96, 11, 4, "690.00"},
+    {"A201", "Doyle", "1J", "Flat A201", "5557654", 90, 1, 1, 99, 12, 31, "720.00"},
     {"A202",
      "Pe\xA4"
-     "a, Rosa",
-     "1jd", "Flat A202", "5550165540", 96, 2, 29, 97, 2, 28, "720.00"},
-    {"A203", "Adeyemi family", "5", "Flat A203", "5550139876", 91, 7, 7, 0, 0, 0, "740.00"},
+     "a",
+     "3R", "Flat A202", "5550165540", 96, 2, 29, 97, 2, 28, "720.00"},
+    {"A203", "Adeyemi", "5", "Flat A203", "5550139876", 91, 7, 7, 0, 0, 0, "740.00"},
     {"A204", "", "", "", "", 0, 0, 0, 0, 0, 0, ""},
-    {"A205", "Fischer, Paul", "4PF", "Flat A205", "5550120001", 94, 3, 12, 97, 3, 11, "740.00"},
-    {"A206", "Dubois, Claire", "3CD", "Flat A206", "5559988", 95, 8, 1, 96, 7, 31, "760.00"},
-    {"B101", "Kowalski, Jan", "1J", "Flat B101", "5550147474", 89, 10, 1, 0, 0, 0, "610.00"},
-    {"B102", "O'Neill, Mary", "2M", "Flat B102", "5550151515", 93, 5, 20, 96, 5, 19, "610.00"},
-    {"B103", "Singh, Harpreet", "12HS", "Flat B103", "5550162626", 94, 12, 1, 97, 11, 30, "630.00"},
+    {"A205", "Fischer", "4P", "Flat A205", "5550120001", 94, 3, 12, 97, 3, 11, "740.00"},
+    {"A206", "Dubois", "3C", "Flat A206", "5559988", 95, 8, 1, 96, 7, 31, "760.00"},
+    {"B101", "Kowalski", "1J", "Flat B101", "5550147474", 89, 10, 1, 0, 0, 0, "610.00"},
+    {"B102", "O'Neill", "2M", "Flat B102", "5550151515", 93, 5, 20, 96, 5, 19, "610.00"},
+    {"B103", "Singh", "12HP", "Flat B103", "5550162626", 94, 12, 1, 97, 11, 30, "630.00"},
     {"B104", "", "", "", "", 0, 0, 0, 0, 0, 0, ""},
-    {"B201", "Rossi, Marco", "1MR", "Flat B201", "5553030", 95, 6, 15, 98, 6, 14, "655.00"},
-    {"B202", "Andersen, Lise", "3LA", "Flat B202", "5550174747", 0, 0, 0, 0, 0, 0, "655.00"},
-    {"B203", "Mbeki, Thabo", "1T", "Flat B203", "5550185858", 92, 2, 1, 95, 1, 31, "670.00"},
+    {"B201", "Rossi", "1M", "Flat B201", "5553030", 95, 6, 15, 98, 6, 14, "655.00"},
+    {"B202", "Andersen", "3L", "Flat B202", "5550174747", 0, 0, 0, 0, 0, 0, "655.00"},
+    {"B203", "Mbeki", "1T", "Flat B203", "5550185858", 92, 2, 1, 95, 1, 31, "670.00"},
     {"B204", "Caf\x82 Nero Ltd", "", "Flat B204", "5550196969", 96, 1, 8, 99, 1, 7, "670.00"},
     {"SHOP1", "Quayside Books", "", "Shop 1, Quay Parade", "5550201010", 90, 4, 1, 0, 0, 0,
      "1200.00"},
-    {"SHOP2", "Gull & Anchor", "5GA", "Shop 2, Quay Parade", "5550202020", 93, 10, 1, 98, 9, 30,
+    {"SHOP2", "Gull & Anchor", "", "Shop 2, Quay Parade", "5550202020", 93, 10, 1, 98, 9, 30,
      "1350.00"},
     {"SHOP3", "", "", "", "", 0, 0, 0, 0, 0, 0, ""},
-    {"KIOSK", "Patel, Ravi", "1RP", "The Kiosk, Quay Parade", "5554455", 95, 4, 1, 96, 3, 31,
-     "300.00"},
-    {"GARAGE1", "Okafor, Chidi", "1JD", "Garage 1, Mill Lane", "5550143921", 93, 4, 1, 0, 0, 0,
-     "45.00"},
+    {"KIOSK", "Patel", "1R", "The Kiosk, Quay Parade", "5554455", 95, 4, 1, 96, 3, 31, "300.00"},
+    {"GARAGE1", "Okafor", "1C", "Garage 1, Mill Lane", "5550143921", 93, 4, 1, 0, 0, 0, "45.00"},
     {"GARAGE2", "", "", "", "", 0, 0, 0, 0, 0, 0, ""},
-    {"PH-A", "Whitford, Grace", "2GW", "Penthouse A", "5550999001", 94, 7, 1, 99, 6, 30, "1850.00"},
-    {"PH-B", "Whitford, Henry", "14HW", "Penthouse B", "5550999002", 94, 7, 1, 99, 6, 30,
-     "1850.00"},
+    {"PH-A", "Whitford", "2G", "Penthouse A", "5550999001", 94, 7, 1, 99, 6, 30, "1850.00"},
+    {"PH-B", "Whitford", "4H", "Penthouse B", "5550999002", 94, 7, 1, 99, 6, 30, "1850.00"},
     {"STORE-9", "", "", "", "", 0, 0, 0, 0, 0, 0, ""},
     {"OFFICE", "Estate Office", "", "Estate Office, Mill Lane", "5550100000", 88, 1, 1, 0, 0, 0,
      "0.00"},
@@ -262,6 +262,17 @@ bool WriteDemoCaptions(const std::filesystem::path& data_folder, std::string& er
 }
 
 }  // namespace
+
+const std::vector<DemoUnitToTry>& DemoUnitsToTry() {
+  static const std::vector<DemoUnitToTry> units = {
+      {"A101", "a tenant, a lease and a profile"},
+      {"A103", "no tenant; the office's notes kept all the same"},
+      {"B101", "a tenant without a profile yet"},
+      {"SHOP2", "a shop let to a firm"},
+      {"GARAGE1", "seven characters: the search starts without Enter"},
+  };
+  return units;
+}
 
 bool WriteDemoSuite(const std::string& folder, std::string& error) {
   namespace fs = std::filesystem;

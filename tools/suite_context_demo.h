@@ -3,6 +3,8 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace unitprof {
 
@@ -17,5 +19,13 @@ inline constexpr char kDemoDataFolder[] = "DATA";
 // profiles for about a third of the units (UNITDS.DAT). A folder that already holds a suite
 // is left as it is and the call fails. On failure returns false and sets `error`.
 bool WriteDemoSuite(const std::string& folder, std::string& error);
+
+// A unit of the demo suite worth a look, and what it shows.
+struct DemoUnitToTry {
+  std::string_view id;
+  std::string_view shows;
+};
+// A few units that show the review screen's cases, for the demo's first screen.
+const std::vector<DemoUnitToTry>& DemoUnitsToTry();
 
 }  // namespace unitprof

@@ -16,19 +16,29 @@
 namespace {
 
 constexpr char kUsage[] =
-    "Usage: unitprof [--help | --version]\n"
+    "Usage: unitprof [-h | --help | --version]\n"
     "Keeps the free-text profiles of the units of a property suite. It is started by the\n"
     "suite's main menu, which hands it the suite context in the file named by the\n"
     "environment variable SUITE_CONTEXT; it takes no arguments of its own.\n"
-    "Environment: SUITE_CONTEXT (required), SUITE_PRINTER (file, device, |command or\n"
-    "pdf:PATH; default LPT1.PRN), SUITE_SOUND (bell or off; default bell),\n"
-    "SUITE_PALETTE (terminal or pc; default terminal), ESCDELAY (ms after an Esc; 25).\n";
+    "  -h, --help     print this help and exit\n"
+    "  --version      print the version and exit\n"
+    "Environment:\n"
+    "  SUITE_CONTEXT  the suite context file (required)\n"
+    "  SUITE_PRINTER  where printed pages go: a file or device, |command, pdf:PATH or\n"
+    "                 pdf:|command (default LPT1.PRN)\n"
+    "  SUITE_SOUND    bell or off (default bell)\n"
+    "  SUITE_PALETTE  terminal or pc (default terminal)\n"
+    "  PAPERSIZE      the paper of printed PDFs: letter, legal or a4 (default: the one\n"
+    "                 named in /etc/papersize, else letter)\n"
+    "  ESCDELAY       milliseconds to wait after an Esc for a key sequence (default 25)\n"
+    "It leaves by handing over to the suite's MENU.EXE or START.EXE; it exits with 2 when it\n"
+    "cannot start and 1 after an error during error recovery. See unitprof(1).\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc > 1) {
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
       std::fputs(kUsage, stdout);
       return 0;
     }

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <numeric>
 
 #include "frame/console.h"
@@ -14,10 +15,6 @@ namespace {
 constexpr int kOccupantChannel = 1;
 constexpr int kTermChannel = 2;
 
-int RecordLength(const std::vector<int>& layout) {
-  return std::accumulate(layout.begin(), layout.end(), 0);
-}
-
 // Reads record n of `channel` into `record`; false when the read was skipped after an error,
 // so the caller's buffers keep showing the record read before.
 bool ReadRecord(Console& console, int channel, int n, int length, std::string& record) {
@@ -26,13 +23,21 @@ bool ReadRecord(Console& console, int channel, int n, int length, std::string& r
   return static_cast<int>(record.size()) == length;
 }
 
-// The field that starts `field` - 1 widths into the record (fields are 1-based).
-std::string Field(const std::string& record, const std::vector<int>& layout, int field) {
-  const int offset = std::accumulate(layout.begin(), layout.begin() + (field - 1), 0);
-  return record.substr(offset, layout[field - 1]);
+}  // namespace
+
+int RecordLength(const std::vector<int>& layout) {
+  return std::accumulate(layout.begin(), layout.end(), 0);
 }
 
-}  // namespace
+std::vector<std::string> SplitRecord(const std::string& record, const std::vector<int>& layout) {
+  std::vector<std::string> fields(layout.size() + 1);
+  size_t offset = 0;
+  for (size_t field = 1; field <= layout.size(); ++field) {
+    fields[field] = record.substr(std::min(offset, record.size()), layout[field - 1]);
+    offset += layout[field - 1];
+  }
+  return fields;
+}
 
 bool CheckSharedFiles(const SuiteContext& context, std::string& error) {
   const struct {
@@ -68,18 +73,15 @@ void ReadOccupantRecord(Console& console, SuiteContext& context, int n) {
   if (!ReadRecord(console, kOccupantChannel, n, RecordLength(context.OccupantLayout), record)) {
     return;
   }
-  const auto& layout = context.OccupantLayout;
-  context.OccupantFields.assign(layout.size() + 1, "");
-  for (int field = 1; field <= static_cast<int>(layout.size()); ++field) {
-    context.OccupantFields[field] = Field(record, layout, field);
-  }
+  context.OccupantFields = SplitRecord(record, context.OccupantLayout);
 }
 
 void ReadTermRecord(Console& console, SuiteContext& context, int n) {
   std::string record;
   if (!ReadRecord(console, kTermChannel, n, RecordLength(context.TermLayout), record)) return;
-  context.TermStart = Field(record, context.TermLayout, context.TermStartField);
-  context.TermEnd = Field(record, context.TermLayout, context.TermEndField);
+  const std::vector<std::string> fields = SplitRecord(record, context.TermLayout);
+  context.TermStart = fields[context.TermStartField];
+  context.TermEnd = fields[context.TermEndField];
 }
 
 }  // namespace unitprof

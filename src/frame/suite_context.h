@@ -63,6 +63,11 @@ bool LoadSuiteContext(const std::string& path, SuiteContext& context, std::strin
 // a message naming the file and its key otherwise. Run before the terminal is taken over.
 bool CheckSharedFiles(const SuiteContext& context, std::string& error);
 
+// The length of a record of `layout` (field widths in record order).
+int RecordLength(const std::vector<int>& layout);
+// A record of `layout` split into its fields: entry i is field i (entry 0 unused).
+std::vector<std::string> SplitRecord(const std::string& record, const std::vector<int>& layout);
+
 // Opens the occupant file on channel 1 and the term file on channel 2, read only; a file
 // that cannot be opened leaves its channel closed, so that its first read fails with 52.
 void OpenSuiteChannels(Console& console, const SuiteContext& context);

@@ -43,6 +43,10 @@ class ReleasedOnUnwind {
 
 }  // namespace
 
+std::string DefaultFieldLabel(int i) {
+  return "Field number " + std::to_string(i);
+}
+
 void LoadFieldLabels(Program& program) {
   Console& console = program.console;
   LineScope line(console, lines::kLoadFieldLabels);
@@ -63,7 +67,7 @@ void CreateDefaultLabels(Program& program) {
   Console& console = program.console;
   ReleasedOnUnwind release(console, kLabelsChannel);
   std::array<std::string, kLabelCount + 1> defaults;
-  for (int i = 1; i <= kLabelCount; ++i) defaults[i] = "Field number " + std::to_string(i);
+  for (int i = 1; i <= kLabelCount; ++i) defaults[i] = DefaultFieldLabel(i);
   WriteLabelsFile(console, LabelsFilePath(program), defaults);
 }
 

@@ -21,6 +21,9 @@ void SaveFieldLabels(Program& program);
 // calls it when the file is missing at loading time.
 void CreateDefaultLabels(Program& program);
 
+// Caption i (1..7) of the default captions file.
+std::string DefaultFieldLabel(int i);
+
 // Choice 3 of the profile menu: renaming the captions.
 void FieldLabelsScreen(Program& program);
 

@@ -135,11 +135,7 @@ void EraseMessage(EditSession& session) {
 
 StepEnd TypeTextCharacter(EditSession& session, char c) {
   EditParams& params = session.params;
-  const auto code = static_cast<unsigned char>(c);
-  const bool allowed_listed = params.AllowChars.find(c) != std::string::npos;
-  const bool rejected = params.RejectChars.find(c) != std::string::npos;
-  if ((!params.AllowChars.empty() && !allowed_listed) || rejected) return Refuse(session);
-  if (params.AllowChars.empty() && (code < 32 || code > 126)) return Refuse(session);
+  if (!AcceptsTypedCharacter(params, c)) return Refuse(session);
   if (!session.InsertOn) return OverwriteOrAppend(session, c);
   if (TextLength(session) < params.Width) {
     const int place = session.CursorPlace;
@@ -323,6 +319,14 @@ StepEnd OverwriteOrAppend(EditSession& session, char c) {
   session.console.Write(std::string(1, c));
   ++session.CursorPlace;
   return StepEnd::kContinue;
+}
+
+bool AcceptsTypedCharacter(const EditParams& params, char c) {
+  const auto code = static_cast<unsigned char>(c);
+  const bool allowed_listed = params.AllowChars.find(c) != std::string::npos;
+  const bool rejected = params.RejectChars.find(c) != std::string::npos;
+  if ((!params.AllowChars.empty() && !allowed_listed) || rejected) return false;
+  return !params.AllowChars.empty() || (code >= 32 && code <= 126);
 }
 
 void FieldEditor(Console& console, EditParams& params) {

@@ -40,4 +40,8 @@ struct EditParams {
 
 void FieldEditor(Console& console, EditParams& params);
 
+// Whether text mode takes the typed character `c`: one of AllowChars when that is set,
+// else the codes 32 to 126; never one of RejectChars.
+bool AcceptsTypedCharacter(const EditParams& params, char c);
+
 }  // namespace unitprof

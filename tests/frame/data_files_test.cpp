@@ -129,9 +129,10 @@ TEST(DataFilesDiskMessage, EscWhileTheRecordFileOpensLeavesItClosedAndTheMenuCan
 
 class DataFilesReadOnly : public ::testing::Test {
  protected:
+  // Each test starts with UNITPROF_NEEDS_MOUNTED(folder): where the folder could not be
+  // mounted, it runs again where it can be.
   void SetUp() override {
-    if (!folder.ok()) GTEST_SKIP() << folder.why();
-    run.context.DataPath = folder.path() + "/";
+    if (folder.ok()) run.context.DataPath = folder.path() + "/";
   }
   void MakeReadOnly() { ASSERT_TRUE(folder.MakeReadOnly()) << folder.why(); }
 
@@ -141,6 +142,7 @@ class DataFilesReadOnly : public ::testing::Test {
 };
 
 TEST_F(DataFilesReadOnly, StartsWithTheRecordFileOpenForReading) {
+  UNITPROF_NEEDS_MOUNTED(folder);
   WriteFile(run.DataFile("UPROF.DAT"), SevenCaptions());
   WriteFile(run.DataFile("UNITDS.DAT"), records);
   MakeReadOnly();
@@ -153,6 +155,7 @@ TEST_F(DataFilesReadOnly, StartsWithTheRecordFileOpenForReading) {
 }
 
 TEST_F(DataFilesReadOnly, RecordsReadAndASaveShowsTheDiskMessageUntilEsc) {
+  UNITPROF_NEEDS_MOUNTED(folder);
   WriteFile(run.DataFile("UPROF.DAT"), SevenCaptions());
   WriteFile(run.DataFile("UNITDS.DAT"), records);
   MakeReadOnly();
@@ -183,6 +186,7 @@ TEST_F(DataFilesReadOnly, RecordsReadAndASaveShowsTheDiskMessageUntilEsc) {
 }
 
 TEST_F(DataFilesReadOnly, TheReviewScreenAndTheReportWorkAndASaveShowsTheDiskMessage) {
+  UNITPROF_NEEDS_MOUNTED(folder);
   WriteFile(run.DataFile("UPROF.DAT"), SevenCaptions());
   ProfileRecord stored = BlankProfile("A101");
   stored.Field(1) = "Two keys";
@@ -214,6 +218,7 @@ TEST_F(DataFilesReadOnly, TheReviewScreenAndTheReportWorkAndASaveShowsTheDiskMes
 }
 
 TEST_F(DataFilesReadOnly, AMissingRecordFileThatCannotBeCreatedIsNoDeadEnd) {
+  UNITPROF_NEEDS_MOUNTED(folder);
   WriteFile(run.DataFile("UPROF.DAT"), SevenCaptions());
   MakeReadOnly();
   run.backend.InstallProgram("MENU.EXE");

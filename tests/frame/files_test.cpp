@@ -146,7 +146,7 @@ TEST(FilesReadLine, A64MegabyteLineIsCutAndTheFileReadOnce) {
 
 TEST(FilesReadOnlyFolder, TheRecordFileOpensForReadingAndAWriteIsRefusedWith70) {
   ReadOnlyFolder folder;
-  if (!folder.ok()) GTEST_SKIP() << folder.why();
+  UNITPROF_NEEDS_MOUNTED(folder);
   const std::string record(261, 'R');
   WriteFile(folder.File("UNITDS.DAT"), record);
   ASSERT_TRUE(folder.MakeReadOnly()) << folder.why();

@@ -136,9 +136,6 @@ TEST(SuiteHandOff, TheProgramHandedToSeesTheSameContextAndTheChannelsStillOpen) 
                    {"TERM", "xterm"}});
   ASSERT_TRUE(run.started());
   const bool menu_shown = run.WaitFor("Profile Menu", 0, 15);
-  if (!menu_shown && run.output().find("not built yet") != std::string::npos) {
-    GTEST_SKIP() << "unitprof cannot run on a terminal yet: " << run.output();
-  }
   ASSERT_TRUE(menu_shown) << "no profile menu; the terminal showed:\n" << run.output();
 
   run.Type("\x1b");  // Esc: back to the main menu, here the probe
@@ -188,9 +185,6 @@ TEST(SuiteHandOff, TheDemoGoesFromTheProfileMenuToTheMainMenuAndBack) {
                    {"TERM", "xterm"}});
   ASSERT_TRUE(run.started());
   const bool menu_shown = run.WaitFor("Unit Profile Menu", 0, 15);
-  if (!menu_shown && run.output().find("not built yet") != std::string::npos) {
-    GTEST_SKIP() << "unitprof cannot run on a terminal yet: " << run.output();
-  }
   ASSERT_TRUE(menu_shown) << run.output();
   // The first start creates the program's own files.
   EXPECT_TRUE(fs::exists(suite / "DATA/UPROF.DAT"));

@@ -120,7 +120,7 @@ TEST(DataFilesInTerminal, AReadOnlyDataFolderOpensAndTheDiskMessageLetsEscBackTo
   for (const bool with_record_file : {true, false}) {
     SCOPED_TRACE(with_record_file ? "UNITDS.DAT there" : "UNITDS.DAT missing");
     ReadOnlyFolder folder;
-    if (!folder.ok()) GTEST_SKIP() << folder.why();
+    UNITPROF_NEEDS_MOUNTED(folder);  // the rerun runs both cases
     Spit(folder.File("UPROF.DAT"), SevenCaptions());
     if (with_record_file) Spit(folder.File("UNITDS.DAT"), std::string(522, 'R'));
     ASSERT_TRUE(folder.MakeReadOnly()) << folder.why();

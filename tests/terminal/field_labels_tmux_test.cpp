@@ -88,7 +88,10 @@ TEST(FieldLabelsInTmux, ACaptionRenamedAndSavedWithF10IsInTheCaptionsFile) {
     tmux.SendKeys({"x", "Escape"});
     ASSERT_TRUE(tmux.WaitForText("Return to the Main Menu")) << tmux.Screen();
   }
-  EXPECT_EQ(ReadBytes(labels).substr(0, 13), "Keys issued\r\n");
+  // The whole file as F10 left it: the Esc of the second visit wrote nothing.
+  EXPECT_EQ(ReadBytes(labels),
+            "Keys issued\r\nParking space\r\nPets\r\nEmergency contact\r\nMeter numbers\r\n"
+            "Access notes\r\nMaintenance notes\r\n");
   int files = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(suite + "/DATA")) {
     ++files;

@@ -146,6 +146,28 @@ void PtyProgram::Drain(int milliseconds) {
   }
 }
 
+void PtyProgram::Type(const std::string& bytes) {
+  size_t done = 0;
+  while (master_ >= 0 && done < bytes.size()) {
+    const ssize_t n = write(master_, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (!(n < 0 && errno == EINTR)) {
+      return;
+    }
+  }
+}
+
+bool PtyProgram::DrainUntil(const std::string& text, size_t from, double seconds) {
+  const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                           std::chrono::duration<double>(seconds));
+  for (;;) {
+    if (output_.size() > from && output_.find(text, from) != std::string::npos) return true;
+    if (Clock::now() >= deadline) return false;
+    Drain(20);
+  }
+}
+
 void PtyProgram::Resize(int rows, int columns) {
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows);

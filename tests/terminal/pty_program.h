@@ -51,6 +51,11 @@ class PtyProgram {
   void Drain(int milliseconds);
   // Everything the program has written so far.
   const std::string& Output() const { return output_; }
+  // Types `bytes` at the terminal (written to the master side as they stand).
+  void Type(const std::string& bytes);
+  // Reads the output until `text` shows after byte `from` of Output(); false when `seconds`
+  // pass first.
+  bool DrainUntil(const std::string& text, size_t from = 0, double seconds = 10);
 
   void Resize(int rows, int columns);
   // Closes the master side: the terminal is gone, as when its window is closed.

@@ -65,6 +65,18 @@ std::string SmallSuiteContext(const std::vector<std::string>& units) {
   return text;
 }
 
+const char kSmallSuiteCaptions[] =
+    "Keys issued\r\nParking bay\r\nPets\r\nEmergency contact\r\nMeter numbers\r\n"
+    "Access notes\r\nMaintenance notes\r\n";
+
+void WriteSmallSuite(const SuiteFolder& suite, const std::vector<std::string>& units) {
+  suite.Write("SUITE.CTX", SmallSuiteContext(units));
+  std::filesystem::create_directory(suite.File("DATA"));
+  suite.Write("DATA/UPROF.DAT", kSmallSuiteCaptions);
+  suite.Write("TENANTS.DAT", std::string(units.size() * 125, ' '));
+  suite.Write("LEASES.DAT", std::string(units.size() * 6, ' '));
+}
+
 std::string Padded(const std::string& text, size_t width) {
   std::string padded = text.substr(0, width);
   padded.resize(width, ' ');

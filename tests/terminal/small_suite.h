@@ -27,6 +27,13 @@ class SuiteFolder {
 // tenants in TENANTS.DAT (15,6,30,30,30,4,10) and leases in LEASES.DAT (3,3).
 std::string SmallSuiteContext(const std::vector<std::string>& units);
 
+// The whole small suite in `suite`: SUITE.CTX (as SmallSuiteContext gives it), DATA/ with the
+// seven captions in UPROF.DAT, and blank TENANTS.DAT and LEASES.DAT records for every unit.
+void WriteSmallSuite(const SuiteFolder& suite, const std::vector<std::string>& units);
+
+// The captions WriteSmallSuite writes, as UPROF.DAT holds them.
+extern const char kSmallSuiteCaptions[];
+
 // `text` cut or padded with blanks to `width`.
 std::string Padded(const std::string& text, size_t width);
 

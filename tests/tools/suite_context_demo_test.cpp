@@ -13,6 +13,7 @@
 #include "frame/suite_context.h"
 #include "profiles/field_labels.h"
 #include "profiles/profile_file.h"
+#include "screen/salutation.h"
 #include "support/test_program.h"
 
 namespace unitprof {
@@ -117,11 +118,55 @@ TEST_F(DemoSuite, OccupantRecordsParseWithTheContext) {
   EXPECT_GE(ten_digit_phones, 10);
   EXPECT_GE(seven_digit_phones, 3);
   EXPECT_GE(accented, 2);  // names in code page 437, not UTF-8
-  for (const char* code : {"1JD", "12JD", "21", "5", "3 4", "6JD", "JD", "1jd"}) {
+  // Titles alone, initials with one title and with two, and firms without a code.
+  for (const char* code : {"", "1C", "12NE", "21", "5", "3Y", "4AM"}) {
     EXPECT_TRUE(codes.count(code)) << code;
   }
   const auto length = std::filesystem::file_size(context.OccupantFile);
   EXPECT_EQ(length, 133u * context.UnitCount);
+}
+
+// The occupant records as the suite keeps them: a surname or a firm's name, and the titles
+// and initials in the salutation code, so that the review screen shows "Mr. C. Okafor" and
+// the report "C. Okafor".
+TEST_F(DemoSuite, NamesReadAsTheReviewScreenAndTheReportShowThem) {
+  OpenSuiteChannels(console_, context);
+  struct Shown {
+    const char* unit;
+    const char* review;  // the salutation and the name, as under "Currently assigned to:"
+    const char* report;  // the initials and the name, as after "In use by:"
+  };
+  const std::vector<Shown> table = {
+      {"A101", "Mr. C. Okafor", "C. Okafor"},
+      {"A102", "Mr. and Mrs. N.E. Lindqvist", "N.E. Lindqvist"},
+      {"A104", "Mrs. and Mr. Brennan", "Brennan"},
+      {"A106", "Dr. A.M. M\x81ller", "A.M. M\x81ller"},
+      {"A203", "Fam. Adeyemi", "Adeyemi"},
+      {"SHOP1", "Quayside Books", "Quayside Books"},
+      {"B204", "Caf\x82 Nero Ltd", "Caf\x82 Nero Ltd"},
+  };
+  std::set<std::string> listed;
+  for (const Shown& shown : table) listed.insert(shown.unit);
+  for (int n = 1; n <= context.UnitCount; ++n) {
+    ReadOccupantRecord(console_, context, n);
+    std::string name = context.OccupantFields[1];
+    name.erase(name.find_last_not_of(' ') + 1);
+    if (name.empty()) continue;
+    const std::string& unit = context.UnitNumbers[n];
+    // A name is one surname or a firm's name, never "Surname, Given name".
+    EXPECT_EQ(name.find(','), std::string::npos) << unit << ": " << name;
+    std::string titles, initials, salutation;
+    BuildSalutation(titles, initials, salutation, context.OccupantFields[2]);
+    // Every code gives a title or nothing: initials alone would read as a firm's.
+    EXPECT_TRUE(salutation.empty() || !titles.empty()) << unit << ": " << salutation;
+    for (const Shown& shown : table) {
+      if (unit != shown.unit) continue;
+      EXPECT_EQ(salutation + name, shown.review) << unit;
+      EXPECT_EQ(initials + name, shown.report) << unit;
+      listed.erase(unit);
+    }
+  }
+  EXPECT_TRUE(listed.empty()) << *listed.begin() << " is not an occupied unit";
 }
 
 TEST_F(DemoSuite, TermRecordsHoldPackedDatesSomeUnset) {
@@ -208,6 +253,42 @@ TEST_F(DemoSuite, HoldsProfilesForAboutAThirdOfTheUnitsInTheRecordLayout) {
   EXPECT_GE(unassigned_with_profile, 1);  // a vacant unit keeps its notes too
   EXPECT_GE(long_notes, 5);               // the notes use their 50 places
   EXPECT_TRUE(IsValidProfile(ReadProfile(test.program, 1), "A101"));
+}
+
+// The units the demo names at its start show what it says they show.
+TEST_F(DemoSuite, UnitsToTryShowWhatTheDemoSaysOfThem) {
+  TestProgram test;
+  test.context.DataPath = File(kDemoDataFolder) + "/";
+  test.context.UnitCount = context.UnitCount;
+  test.context.UnitNumbers = context.UnitNumbers;
+  OpenProfileFile(test.program);
+  OpenSuiteChannels(console_, context);
+  struct Expected {
+    const char* id;
+    bool occupied;
+    bool profile;
+  };
+  const std::vector<Expected> table = {{"A101", true, true},
+                                       {"A103", false, true},
+                                       {"B101", true, false},
+                                       {"SHOP2", true, true},
+                                       {"GARAGE1", true, false}};
+  ASSERT_EQ(DemoUnitsToTry().size(), table.size());
+  for (size_t i = 0; i < table.size(); ++i) {
+    const Expected& expected = table[i];
+    ASSERT_EQ(DemoUnitsToTry()[i].id, expected.id);
+    int n = 0;
+    for (int k = 1; k <= context.UnitCount; ++k) {
+      if (context.UnitNumbers[k] == expected.id) n = k;
+    }
+    ASSERT_GT(n, 0) << expected.id << " is not listed";
+    ReadOccupantRecord(console_, context, n);
+    EXPECT_EQ(context.OccupantFields[1] != std::string(15, ' '), expected.occupied) << expected.id;
+    const bool profile = IsProfilePresent(test.program, n) &&
+                         IsValidProfile(ReadProfile(test.program, n), context.UnitNumbers[n]);
+    EXPECT_EQ(profile, expected.profile) << expected.id;
+  }
+  EXPECT_EQ(std::string(DemoUnitsToTry().back().id).size(), 7u);  // the one without Enter
 }
 
 TEST_F(DemoSuite, NeverWritesOverAnEarlierDemo) {

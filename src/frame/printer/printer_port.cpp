@@ -3,8 +3,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,13 +10,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <thread>
 #include <utility>
 
 #include "frame/printer/pdf_printer.h"
+#include "frame/printer/printer_child.h"
 #include "frame/run_error.h"
-
-extern char** environ;
 
 namespace unitprof {
 namespace {
@@ -29,22 +25,6 @@ using std::chrono::milliseconds;
 constexpr milliseconds kCommandStop = std::chrono::seconds(1);
 
 constexpr std::string_view kPdfPrefix = "pdf:";
-
-// Waits up to `wait` for `pid` to exit; true with its status when it has (a child reaped
-// elsewhere counts as a good exit, its status being unknown).
-bool WaitForExit(pid_t pid, milliseconds wait, int& status) {
-  const auto deadline = std::chrono::steady_clock::now() + wait;
-  for (;;) {
-    const pid_t reaped = waitpid(pid, &status, WNOHANG);
-    if (reaped == pid) return true;
-    if (reaped < 0 && errno != EINTR) {
-      status = 0;
-      return true;
-    }
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(milliseconds(5));
-  }
-}
 
 }  // namespace
 
@@ -117,36 +97,15 @@ int PrinterPort::StartCommand() {
     return kDeviceFault;
   }
   // The command reads the pipe; what it writes would spoil the screen, so it goes nowhere.
-  // It gets none of the program's files and the default signal dispositions, and a process
-  // group of its own, so that stopping it stops what it started too.
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipe_fds[0], STDIN_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t defaults;
-  sigfillset(&defaults);
-  sigset_t none;
-  sigemptyset(&none);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setpgroup(&attributes, 0);
-  posix_spawnattr_setflags(&attributes,
-                           POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
+  // Its process group is its own, so that stopping it stops what it started too.
   const std::string command = destination_.substr(1);
   const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
-  pid_t pid = -1;
-  const int spawned =
-      posix_spawn(&pid, "/bin/sh", &actions, &attributes, const_cast<char* const*>(argv), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
+  int spawn_error = 0;
+  const pid_t pid = StartPrinterChild("/bin/sh", argv, pipe_fds[0], -1, spawn_error);
   ::close(pipe_fds[0]);
-  if (spawned != 0) {
+  if (pid < 0) {
     ::close(pipe_fds[1]);
-    return spawned == ENOENT ? kDeviceUnavailable : kDeviceFault;
+    return spawn_error == ENOENT ? kDeviceUnavailable : kDeviceFault;
   }
   fd_ = pipe_fds[1];
   command_ = pid;
@@ -200,7 +159,8 @@ int PrinterPort::Send(std::string_view bytes) {
     end_failed_ = false;
     run_.clear();
   }
-  if (command_ > 0 && waitpid(command_, nullptr, WNOHANG) == command_) {
+  int exit_status = 0;
+  if (command_ > 0 && WaitPrinterChild(command_, milliseconds(0), exit_status)) {
     command_ = -1;  // it has exited: it reads no more
     EndCommand(milliseconds(0));
     return kDeviceFault;
@@ -234,16 +194,11 @@ int PrinterPort::EndCommand(milliseconds wait) {
   if (command_ <= 0) return 0;
   const pid_t command = std::exchange(command_, -1);
   int status = 0;
-  if (WaitForExit(command, wait, status)) {
+  if (WaitPrinterChild(command, wait, status)) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : kDeviceFault;
   }
   // Still running: it and what it started are stopped, and it is reaped.
-  ::kill(-command, SIGTERM);
-  if (!WaitForExit(command, kCommandStop, status)) {
-    ::kill(-command, SIGKILL);
-    while (waitpid(command, &status, 0) < 0 && errno == EINTR) {
-    }
-  }
+  StopPrinterChild(command, kCommandStop);
   return kDeviceFault;
 }
 

@@ -155,7 +155,18 @@ bool TerminalBackend::Setup(std::string& error) {
     terminal_signals::Leave();
     return false;
   }
-  const GlyphEncoding encoding = ChooseGlyphEncoding(STDIN_FILENO, STDOUT_FILENO, s.original);
+  // Ctrl+S is a key like any other, from the first moment on: flow control goes off with
+  // the first change of the modes, before the terminal is asked anything (a Ctrl+S typed
+  // while the program waits for an answer would otherwise stop its output for good).
+  termios flowless = s.original;
+  flowless.c_iflag &= ~(IXON | IXOFF);
+  if (!terminal_signals::SetTerminalModes(flowless, TCSANOW)) {
+    error = std::string("cannot set the terminal's modes: ") + std::strerror(errno);
+    terminal_signals::Leave();
+    terminal_signals::Uninstall();
+    return false;
+  }
+  const GlyphEncoding encoding = ChooseGlyphEncoding(STDIN_FILENO, STDOUT_FILENO, flowless);
 
   // ncurses takes the terminal in steps (its modes, the alternate screen, ours): a signal
   // from outside waits until the program holds it whole, and then restores all of it.

@@ -11,8 +11,9 @@ namespace unitprof {
 // other, the terminal is asked whether it takes UTF-8 (it is sent one two-byte character and
 // asked where the cursor went); if it does, the locale becomes C.UTF-8 so that typed
 // characters decode too. Otherwise the locale's character set (kLocale), or plain ASCII.
-// `original` is the terminal's mode, restored after the question; the terminal is to be armed
-// (terminal_signals::Arm), so that a signal during the question restores it too.
+// `original` is the terminal's mode (flow control already off), restored after the question;
+// the terminal is to be armed (terminal_signals::Arm), so that a signal during the question
+// restores it too.
 GlyphEncoding ChooseGlyphEncoding(int in_fd, int out_fd, const termios& original);
 
 }  // namespace unitprof

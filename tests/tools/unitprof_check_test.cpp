@@ -1,0 +1,241 @@
+// unitprof-check: a sound suite, a table of damaged files with their one-line findings, bad use.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/suite_commands.h"
+
+namespace unitprof {
+namespace {
+
+using testing::CaptionLines;
+using testing::CommandOutcome;
+using testing::ProfileBytes;
+using testing::ShellQuoted;
+using testing::SuiteOnDisk;
+using testing::TempDir;
+
+const std::vector<std::string> kCaptions = {
+    "Keys issued",  "Parking bay",      "Pets, if any", "Contact \"day\"", "",
+    "Access notes", "Maintenance notes"};
+
+// A sound suite: A1 and C3 have profiles; B2's record is the zero bytes a write of C3's
+// record past the end leaves.
+class Check : public ::testing::Test {
+ protected:
+  Check() {
+    suite.WriteContext();
+    suite.WriteCaptions(CaptionLines(kCaptions));
+    WriteRecords({ProfileBytes({"2 front, 1 back", "Bay 14", "1 cat \"Miso\""}, "A1"),
+                  std::string(261, '\0'), ProfileBytes({"", "", "", "", "", "~ {ok} |"}, "C3")});
+  }
+  void WriteRecords(const std::vector<std::string>& records, const std::string& tail = "") {
+    std::string bytes;
+    for (const std::string& record : records) bytes += record;
+    suite.WriteProfiles(bytes + tail);
+  }
+  CommandOutcome Run(const std::string& arguments) {
+    return testing::RunCommand(std::string(UNITPROF_CHECK) + " " + arguments, scratch);
+  }
+  CommandOutcome RunOnSuite() { return Run("--context " + ShellQuoted(suite.Context())); }
+  std::string Profiles() const { return suite.Data("UNITDS.DAT"); }
+  std::string Captions() const { return suite.Data("UPROF.DAT"); }
+
+  SuiteOnDisk suite{{"A1", "B2", "C3"}};
+  TempDir scratch;
+};
+
+TEST_F(Check, ASoundSuiteHasNoFindings) {
+  const auto profiles = testing::ReadFile(Profiles());
+  const CommandOutcome outcome = RunOnSuite();
+  EXPECT_EQ(outcome.status, 0) << outcome.out << outcome.err;
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(testing::ReadFile(Profiles()), profiles);
+
+  // A record of blanks is no profile either; a shorter file leaves the last units without
+  // records; missing files are the ones the program creates at start.
+  WriteRecords({ProfileBytes({"x"}, "A1"), std::string(261, ' ')});
+  EXPECT_EQ(RunOnSuite().status, 0) << RunOnSuite().out;
+  std::filesystem::remove(Profiles());
+  std::filesystem::remove(Captions());
+  const CommandOutcome empty = RunOnSuite();
+  EXPECT_EQ(empty.status, 0) << empty.out;
+  EXPECT_FALSE(std::filesystem::exists(Profiles()));
+  EXPECT_FALSE(std::filesystem::exists(Captions()));
+}
+
+TEST_F(Check, NamesEachDamageOnALineOfItsOwn) {
+  const std::string sound_a1 = ProfileBytes({"2 front, 1 back"}, "A1");
+  const std::string sound_c3 = ProfileBytes({"notes"}, "C3");
+  const struct {
+    const char* damage;
+    std::function<void()> make;
+    std::vector<std::string> findings;
+  } cases[] = {
+      {"bad mark",
+       [&] {
+         WriteRecords({sound_a1, ProfileBytes({"x"}, "B2", "ABCD"), sound_c3});
+       },
+       {Profiles() + " record 2 (Flat B2): not valid: the record mark is 41 42 43 44, not C7 C4 "
+                     "C4 B6; the screens show a blank profile"}},
+      {"a zero mark on a record with text",
+       [&] {
+         WriteRecords({sound_a1, ProfileBytes({"left"}, "B2", std::string(4, '\0')), sound_c3});
+       },
+       {Profiles() + " record 2 (Flat B2): not valid: the record mark is 00 00 00 00, not C7 C4 "
+                     "C4 B6; the screens show a blank profile"}},
+      {"foreign key",
+       [&] {
+         WriteRecords({sound_a1, ProfileBytes({"x"}, "C3"), sound_c3});
+       },
+       {Profiles() + " record 2 (Flat B2): not valid: the owner key \"C3\" belongs to Flat C3 "
+                     "(record 3); the screens show a blank profile"}},
+      {"unknown key",
+       [&] {
+         WriteRecords({sound_a1,
+                       ProfileBytes({"x"},
+                                    "Z\x82"
+                                    "9"),
+                       sound_c3});
+       },
+       {Profiles() + " record 2 (Flat B2): not valid: the owner key \"Z\xC3\xA9"
+                     "9\" is that of no listed Flat; the screens show a blank profile"}},
+      {"partial record",
+       [&] {
+         WriteRecords({sound_a1, std::string(261, '\0')}, std::string(78, ' '));
+       },
+       {Profiles() + ": the last 78 bytes are a partial record (the file's length, 600, is no "
+                     "multiple of 261)"}},
+      {"records past UnitCount",
+       [&] {
+         WriteRecords({sound_a1, std::string(261, '\0'), sound_c3, sound_a1, sound_c3});
+       },
+       {Profiles() + ": records 4 to 5 lie past UnitCount (3); no Flat reads them"}},
+      {"long caption",
+       [&] {
+         std::vector<std::string> captions = kCaptions;
+         captions[2] = "Pets, if any, and how";  // 21 characters
+         suite.WriteCaptions(CaptionLines(captions));
+       },
+       {Captions() + " line 3: the caption is 21 characters, more than the 20 the screens have "
+                     "room for"}},
+      {"extra caption lines",
+       [&] {
+         std::vector<std::string> captions = kCaptions;
+         captions.insert(captions.end(), {"Eighth", ""});
+         suite.WriteCaptions(CaptionLines(captions));
+       },
+       {Captions() + ": 2 lines after the seventh (lines 8 to 9), which the program ignores"}},
+      {"untypeable bytes in a field",
+       [&] {
+         WriteRecords({ProfileBytes({"", "", "caf\x82 \x01|\tend"}, "A1"), std::string(261, '\0'),
+                       sound_c3});
+       },
+       {Profiles() + " record 1 (Flat A1), field 3: 3 bytes that the review screen cannot type: "
+                     "0x82 (\xC3\xA9) at column 4, 0x01 at column 6, 0x09 at column 8"}},
+      {"an untypeable byte in a caption",
+       [&] {
+         std::vector<std::string> captions = kCaptions;
+         captions[6] = "Notes\x7F";
+         suite.WriteCaptions(CaptionLines(captions));
+       },
+       {Captions() + " line 7: 1 byte that the set-up screen cannot type: 0x7F at column 6"}},
+      {"several findings at once",
+       [&] {
+         WriteRecords({ProfileBytes({"x"}, "B2"), ProfileBytes({"y"}, "B2", "XXXX")}, "\x01");
+         std::vector<std::string> captions = kCaptions;
+         captions[0] = std::string(25, 'K');
+         captions.push_back("8");
+         suite.WriteCaptions(CaptionLines(captions));
+       },
+       {Profiles() + " record 1 (Flat A1): not valid: the owner key \"B2\" belongs to Flat B2 "
+                     "(record 2); the screens show a blank profile",
+        Profiles() + " record 2 (Flat B2): not valid: the record mark is 58 58 58 58, not C7 C4 "
+                     "C4 B6; the screens show a blank profile",
+        Profiles() + ": the last 1 byte is a partial record (the file's length, 523, is no "
+                     "multiple of 261)",
+        Captions() + " line 1: the caption is 25 characters, more than the 20 the screens have "
+                     "room for",
+        Captions() + ": 1 line after the seventh (line 8), which the program ignores"}},
+  };
+  for (const auto& c : cases) {
+    // Each damage starts from sound files.
+    WriteRecords({sound_a1, std::string(261, '\0'), sound_c3});
+    suite.WriteCaptions(CaptionLines(kCaptions));
+    c.make();
+    const CommandOutcome outcome = RunOnSuite();
+    std::string expected;
+    for (const std::string& finding : c.findings) expected += finding + "\n";
+    EXPECT_EQ(outcome.status, 1) << c.damage;
+    EXPECT_EQ(outcome.out, expected) << c.damage;
+    EXPECT_EQ(outcome.err, "") << c.damage;
+  }
+}
+
+// The suite's list as the records see it: an identifier longer than a key, an empty entry.
+TEST_F(Check, RecordsThatTheListLeavesUnreachable) {
+  SuiteOnDisk listed{{"A1", "TOWER12B", ""}};
+  listed.WriteContext();
+  listed.WriteProfiles(ProfileBytes({"x"}, "A1") + ProfileBytes({"y"}, "TOWER12B") +
+                       ProfileBytes({"z"}, ""));
+  const CommandOutcome outcome = Run("--context " + ShellQuoted(listed.Context()));
+  EXPECT_EQ(outcome.status, 1);
+  const std::string profiles = listed.Data("UNITDS.DAT");
+  EXPECT_EQ(outcome.out, profiles +
+                             " record 2 (Flat TOWER12B): not valid: the owner key \"TOWER12\" is "
+                             "the identifier cut to 7 characters; an identifier longer than that "
+                             "never reads back; the screens show a blank profile\n" +
+                             profiles +
+                             " record 3: entry 3 of UnitNumbers is empty, so no Flat reads this "
+                             "record\n");
+}
+
+TEST_F(Check, BadUseAndUnreadableSuitesExitWithTwoAndOneLine) {
+  mkfifo(scratch.File("fifo").c_str(), 0600);
+  const struct {
+    std::string arguments;
+    std::string says;
+  } cases[] = {
+      {"--colour", "unknown option '--colour'"},
+      {"--context", "--context needs a value"},
+      {"--context " + ShellQuoted(suite.Context()) + " more", "unexpected argument 'more'"},
+      {"--context a --context b", "--context given twice"},
+      {"", "no suite: give --context FILE, or set SUITE_CONTEXT"},
+      {"--context " + ShellQuoted(scratch.File("fifo")), "not a regular file (a FIFO"},
+      {"--context " + ShellQuoted(scratch.File("none.ctx")), "none.ctx"},
+  };
+  for (const auto& c : cases) {
+    const CommandOutcome outcome = testing::RunCommand(
+        "env -u SUITE_CONTEXT " + std::string(UNITPROF_CHECK) + " " + c.arguments, scratch);
+    EXPECT_EQ(outcome.status, 2) << c.arguments;
+    EXPECT_EQ(outcome.out, "") << c.arguments;
+    EXPECT_EQ(outcome.err.rfind("unitprof-check: ", 0), 0u) << c.arguments << outcome.err;
+    EXPECT_NE(outcome.err.find(c.says), std::string::npos) << c.arguments << outcome.err;
+    EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+  }
+  // The suite read through SUITE_CONTEXT, its record file a FIFO: refused as the program
+  // refuses it.
+  std::filesystem::remove(Profiles());
+  mkfifo(Profiles().c_str(), 0600);
+  const CommandOutcome fifo = testing::RunCommand(
+      "SUITE_CONTEXT=" + ShellQuoted(suite.Context()) + " " + UNITPROF_CHECK, scratch);
+  EXPECT_EQ(fifo.status, 2);
+  EXPECT_EQ(fifo.err,
+            "unitprof-check: " + Profiles() + ": is a FIFO; unitprof takes only a regular file\n");
+}
+
+TEST_F(Check, HelpSaysWhatItChecks) {
+  for (const char* option : {"--help", "-h"}) {
+    const CommandOutcome help = Run(option);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("Usage: unitprof-check [--context FILE]\n", 0), 0u) << help.out;
+  }
+}
+
+}  // namespace
+}  // namespace unitprof

@@ -1,0 +1,13 @@
+# The read-only commands beside the program: unitprof-export and unitprof-check, over the
+# program's own layers, with what both need in one small library.
+include(GNUInstallDirs)
+add_library(unitprof_suite_reading STATIC ${CMAKE_CURRENT_LIST_DIR}/suite_reading.cpp)
+target_include_directories(unitprof_suite_reading PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(unitprof_suite_reading PUBLIC unitprof_core)
+
+add_executable(unitprof-export ${CMAKE_CURRENT_LIST_DIR}/unitprof_export.cpp)
+target_link_libraries(unitprof-export PRIVATE unitprof_suite_reading)
+add_executable(unitprof-check ${CMAKE_CURRENT_LIST_DIR}/unitprof_check.cpp)
+target_link_libraries(unitprof-check PRIVATE unitprof_suite_reading)
+
+install(TARGETS unitprof-export unitprof-check RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -1,0 +1,216 @@
+// Reading a suite's context, captions, profiles and shared records without changing a byte.
+#include "suite_reading.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "frame/cp437.h"
+#include "frame/run_error.h"
+#include "profiles/profile_file.h"
+
+namespace unitprof {
+namespace {
+
+// What stands in a regular file's place, for a refusal.
+const char* KindOf(const struct stat& info) {
+  if (S_ISDIR(info.st_mode)) return "a directory";
+  if (S_ISFIFO(info.st_mode)) return "a FIFO";
+  if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return "a device";
+  if (S_ISSOCK(info.st_mode)) return "a socket";
+  return "not a regular file";
+}
+
+std::string ReadFailure(const std::string& path, int error) {
+  return ShownPath(path) + ": cannot be read (error " + std::to_string(error) + ")";
+}
+
+}  // namespace
+
+bool FindContextPath(const std::string& option, std::string& path, std::string& error) {
+  if (!option.empty()) {
+    path = option;
+    return true;
+  }
+  const char* named = std::getenv("SUITE_CONTEXT");
+  if (named == nullptr || *named == '\0') {
+    error = "no suite: give --context FILE, or set SUITE_CONTEXT to the suite's context file";
+    return false;
+  }
+  path = named;
+  return true;
+}
+
+bool LoadSuite(const std::string& path, SuiteContext& context, std::string& error) {
+  return LoadSuiteContext(path, context, error) && CheckSharedFiles(context, error);
+}
+
+std::string DataFile(const SuiteContext& context, const std::string& name) {
+  return context.DataPath + name;
+}
+
+std::string ShownPath(const std::string& path) {
+  return Cp437ToUtf8(path);
+}
+
+std::string ShownArgument(const std::string& argument) {
+  std::string shown;
+  for (size_t i = 0; i < argument.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(argument[i]);
+    const auto next = i + 1 < argument.size() ? static_cast<unsigned char>(argument[i + 1]) : 0;
+    // C0 controls, DEL, and the C1 controls as UTF-8 (C2 80 to C2 9F).
+    const int control = byte < 0x20 || byte == 0x7F                    ? 1
+                        : byte == 0xC2 && next >= 0x80 && next <= 0x9F ? 2
+                                                                       : 0;
+    if (control == 0) {
+      shown += static_cast<char>(byte);
+      continue;
+    }
+    for (int k = 0; k < control; ++k) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X",
+                    static_cast<unsigned char>(argument[i + k]));
+      shown += escaped;
+    }
+    i += control - 1;
+  }
+  return shown;
+}
+
+std::string OpenFailure(const std::string& path, int error) {
+  const std::string shown = ShownPath(path);
+  switch (error) {
+    case kFileNotFound:
+      return shown + ": no such file";
+    case kPathNotFound:
+      return shown + ": its folder does not exist";
+    case kPathFileAccess: {
+      struct stat info {};
+      if (stat(shown.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        return shown + ": is " + KindOf(info) + "; unitprof takes only a regular file";
+      }
+      return shown + ": cannot be opened for reading";
+    }
+    default:
+      return ReadFailure(path, error);
+  }
+}
+
+ReadOnlyFile::~ReadOnlyFile() {
+  if (IsOpen()) FileSystem::ForceClose(file_);
+}
+
+int ReadOnlyFile::Open(const std::string& path) {
+  // Text input is the file layer's read-only opening: O_RDONLY, never created, and a regular
+  // file only (a FIFO, a directory or a device is refused with 75).
+  return files_.Open(path, FileMode::kTextInput, file_);
+}
+
+int ReadOnlyFile::Length(long& length) {
+  return files_.Length(file_, length);
+}
+
+int ReadOnlyFile::ReadAt(long offset, size_t length, std::string& bytes) {
+  return files_.ReadAt(file_, offset, length, bytes);
+}
+
+int ReadOnlyFile::ReadLine(std::string& line) {
+  return files_.ReadLine(file_, line);
+}
+
+bool ReadCaptions(const SuiteContext& context, CaptionsFile& captions, std::string& error) {
+  captions = CaptionsFile{};
+  captions.path = DataFile(context, kLabelsFileName);
+  ReadOnlyFile file;
+  if (const int failed = file.Open(captions.path); failed == kFileNotFound) {
+    // The program writes the default file at start; these are the captions it would show.
+    captions.missing = true;
+    for (int i = 1; i <= kLabelCount; ++i) captions.labels[i] = DefaultFieldLabel(i);
+    return true;
+  } else if (failed != 0) {
+    error = OpenFailure(captions.path, failed);
+    return false;
+  }
+  // Every line is counted, so that the check can tell of lines after the seventh; each is
+  // held only while it is read, and cut to the program's longest line.
+  for (std::string line;;) {
+    const int failed = file.ReadLine(line);
+    if (failed == kInputPastEnd) break;
+    if (failed != 0) {
+      error = ReadFailure(captions.path, failed);
+      return false;
+    }
+    ++captions.lines;
+    if (captions.lines <= kLabelCount) captions.labels[captions.lines] = line;
+  }
+  return true;
+}
+
+bool ProfileFileReader::Open(const SuiteContext& context, std::string& error) {
+  path_ = DataFile(context, kProfileFileName);
+  length_ = 0;
+  const int failed = file_.Open(path_);
+  if (failed == kFileNotFound) return true;  // the program would create it empty
+  if (failed != 0) {
+    error = OpenFailure(path_, failed);
+    return false;
+  }
+  if (const int length_failed = file_.Length(length_); length_failed != 0) {
+    error = ReadFailure(path_, length_failed);
+    return false;
+  }
+  return true;
+}
+
+bool ProfileFileReader::IsPresent(int n) const {
+  return n >= 1 && static_cast<long>(n) * kProfileRecordLength <= length_;
+}
+
+bool ProfileFileReader::Read(int n, ProfileRecord& record, std::string& error) {
+  std::string bytes;
+  const long offset = static_cast<long>(n - 1) * kProfileRecordLength;
+  if (const int failed = file_.ReadAt(offset, kProfileRecordLength, bytes); failed != 0) {
+    error = ReadFailure(path_, failed);
+    return false;
+  }
+  record = DecodeProfile(bytes);
+  return true;
+}
+
+bool ProfileFileReader::ValidProfile(const SuiteContext& context, int n, ProfileRecord& record,
+                                     std::string& error) {
+  record = ProfileRecord{};
+  ProfileRecord read;
+  if (!IsPresent(n)) return true;
+  if (!Read(n, read, error)) return false;
+  if (IsValidProfile(read, context.UnitNumbers[n])) record = read;
+  return true;
+}
+
+bool SharedRecordReader::Open(const std::string& path, const char* key,
+                              const std::vector<int>& layout, std::string& error) {
+  path_ = path;
+  layout_ = layout;
+  if (const int failed = file_.Open(path); failed != 0) {
+    // The program's first read of a channel that could not be opened ends it.
+    error = OpenFailure(path, failed) + " (" + key + ")";
+    return false;
+  }
+  return true;
+}
+
+bool SharedRecordReader::Read(int n, std::vector<std::string>& fields, std::string& error) {
+  const int length = RecordLength(layout_);
+  std::string bytes;
+  const long offset = static_cast<long>(n - 1) * length;
+  if (const int failed = file_.ReadAt(offset, static_cast<size_t>(length), bytes); failed != 0) {
+    error = ReadFailure(path_, failed);
+    return false;
+  }
+  bytes.resize(static_cast<size_t>(length), ' ');  // past the end: blanks, as the program reads
+  fields = SplitRecord(bytes, layout_);
+  return true;
+}
+
+}  // namespace unitprof

@@ -1,0 +1,266 @@
+// unitprof-check: whether a suite's profile file and captions file are sound, one line per
+// finding.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "frame/cp437.h"
+#include "profiles/profile_file.h"
+#include "screen/field_editor.h"
+#include "suite_reading.h"
+
+namespace unitprof {
+namespace {
+
+constexpr char kUsage[] =
+    "Usage: unitprof-check [--context FILE]\n"
+    "Checks the profile file UNITDS.DAT and the captions file UPROF.DAT of a unitprof\n"
+    "suite, read only, and prints one line for each finding:\n"
+    "  - a record of a listed unit that is not valid, and why: a bad record mark, an owner\n"
+    "    key that belongs to another listed unit (named), or one of no listed unit;\n"
+    "  - a record whose unit's entry in UnitNumbers is empty;\n"
+    "  - a trailing partial record, and records past UnitCount;\n"
+    "  - UPROF.DAT lines after the seventh, and captions longer than 20 characters;\n"
+    "  - bytes in a field or a caption that the screens cannot type (they type the codes\n"
+    "    32 to 126).\n"
+    "A record of only zero bytes and blanks is a gap the program leaves when it writes a\n"
+    "later record; it reads as a blank profile and is not reported. A missing UNITDS.DAT\n"
+    "or UPROF.DAT is one the program creates at start; it is not reported either.\n"
+    "  --context FILE  the suite's context file (default: $SUITE_CONTEXT)\n"
+    "  -h, --help      show this help and exit\n"
+    "Paths in the context file are taken from the current directory, as unitprof takes them.\n"
+    "Exit status: 0 sound; 1 findings; 2 bad use, or a suite that cannot be read.\n";
+
+constexpr char kProgram[] = "unitprof-check";
+// The longest caption the screens have room for.
+constexpr size_t kCaptionWidth = 20;
+// Untypeable bytes named in one finding; the rest are counted.
+constexpr int kBytesNamed = 4;
+
+int BadUse(const std::string& message) {
+  std::fprintf(stderr, "%s: %s (see %s --help)\n", kProgram, message.c_str(), kProgram);
+  return 2;
+}
+
+int Unreadable(const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
+  return 2;
+}
+
+std::string WithoutTrailingBlanks(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+std::string Hex(unsigned char byte) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%02X", byte);
+  return text;
+}
+
+std::string HexBytes(const std::string& bytes) {
+  std::string hex;
+  for (const unsigned char byte : bytes) hex += (hex.empty() ? "" : " ") + Hex(byte).substr(2);
+  return hex;
+}
+
+// Code page 437 text in quotes, as a DOS screen shows it.
+std::string Quoted(const std::string& cp437) {
+  return "\"" + Cp437ToUtf8(cp437) + "\"";
+}
+
+std::string Plural(long count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+class Checker {
+ public:
+  explicit Checker(const SuiteContext& context) : context_(context) {}
+
+  bool CheckProfiles(std::string& error);
+  bool CheckCaptions(std::string& error);
+  int findings() const { return findings_; }
+
+ private:
+  void Report(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    ++findings_;
+  }
+  std::string Unit(int n) const {
+    return Cp437ToUtf8(context_.UnitNoun) + " " + Cp437ToUtf8(context_.UnitNumbers[n]);
+  }
+  std::string RecordPlace(const std::string& path, int n) const {
+    const std::string unit = context_.UnitNumbers[n].empty() ? "" : " (" + Unit(n) + ")";
+    return ShownPath(path) + " record " + std::to_string(n) + unit;
+  }
+  // Why a present record of a listed unit is not valid.
+  std::string WhyNotValid(const ProfileRecord& record, int n) const;
+  // "N bytes the <screen> cannot type: 0x.. (glyph) at column c, ..."; "" when all can be.
+  std::string UntypeableBytes(const std::string& text, const char* screen) const;
+
+  const SuiteContext& context_;
+  EditParams review_field_;  // as the review and set-up screens edit: no allowed or refused list
+  int findings_ = 0;
+};
+
+// A gap: what a write past the end leaves (zero bytes), or blanks; not a profile at all.
+bool IsGap(const std::string& bytes) {
+  return bytes.find_first_not_of(std::string("\0 ", 2)) == std::string::npos;
+}
+
+std::string Checker::WhyNotValid(const ProfileRecord& record, int n) const {
+  if (record.RecordMark != kRecordMark) {
+    return "the record mark is " + HexBytes(record.RecordMark) + ", not " + HexBytes(kRecordMark);
+  }
+  const std::string key = WithoutTrailingBlanks(record.OwnerKey);
+  for (int m = 1; m <= context_.UnitCount; ++m) {
+    if (m != n && !key.empty() && context_.UnitNumbers[m] == key) {
+      return "the owner key " + Quoted(key) + " belongs to " + Unit(m) + " (record " +
+             std::to_string(m) + ")";
+    }
+  }
+  const std::string& identifier = context_.UnitNumbers[n];
+  const size_t key_width = kProfilePartWidths[8];
+  if (identifier.size() > key_width && identifier.substr(0, key_width) == key) {
+    return "the owner key " + Quoted(key) + " is the identifier cut to " +
+           std::to_string(key_width) + " characters; an identifier longer than that never " +
+           "reads back";
+  }
+  return "the owner key " + Quoted(key) + " is that of no listed " + Cp437ToUtf8(context_.UnitNoun);
+}
+
+std::string Checker::UntypeableBytes(const std::string& text, const char* screen) const {
+  std::string named;
+  int count = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (AcceptsTypedCharacter(review_field_, text[i])) continue;
+    if (++count > kBytesNamed) continue;
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const std::string glyph = byte < 0x20 || byte == 0x7F || byte == 0xFF
+                                  ? ""
+                                  : " (" + Cp437ToUtf8(std::string(1, text[i])) + ")";
+    named +=
+        (named.empty() ? "" : ", ") + Hex(byte) + glyph + " at column " + std::to_string(i + 1);
+  }
+  if (count == 0) return "";
+  if (count > kBytesNamed) named += ", ...";
+  return Plural(count, "byte", "bytes") + " that the " + screen + " cannot type: " + named;
+}
+
+bool Checker::CheckProfiles(std::string& error) {
+  ProfileFileReader profiles;
+  if (!profiles.Open(context_, error)) return false;
+  const std::string shown = ShownPath(profiles.path());
+  const long records = profiles.length() / kProfileRecordLength;
+  const long listed = std::min<long>(records, context_.UnitCount);
+  for (int n = 1; n <= listed; ++n) {
+    ProfileRecord record;
+    if (!profiles.Read(n, record, error)) return false;
+    const std::string encoded = EncodeProfile(record);
+    if (IsGap(encoded)) continue;
+    if (context_.UnitNumbers[n].empty()) {
+      Report(RecordPlace(profiles.path(), n) + ": entry " + std::to_string(n) +
+             " of UnitNumbers is empty, so no " + Cp437ToUtf8(context_.UnitNoun) +
+             " reads this record");
+      continue;
+    }
+    if (!IsValidProfile(record, context_.UnitNumbers[n])) {
+      Report(RecordPlace(profiles.path(), n) + ": not valid: " + WhyNotValid(record, n) +
+             "; the screens show a blank profile");
+      continue;
+    }
+    for (int i = 1; i <= kProfileFieldCount; ++i) {
+      const std::string untypeable =
+          UntypeableBytes(WithoutTrailingBlanks(record.Field(i)), "review screen");
+      if (!untypeable.empty()) {
+        Report(RecordPlace(profiles.path(), n) + ", field " + std::to_string(i) + ": " +
+               untypeable);
+      }
+    }
+  }
+  if (records > context_.UnitCount) {
+    const long first = context_.UnitCount + 1;
+    Report(shown + ": " +
+           (first == records
+                ? "record " + std::to_string(first) + " lies"
+                : "records " + std::to_string(first) + " to " + std::to_string(records) + " lie") +
+           " past UnitCount (" + std::to_string(context_.UnitCount) + "); no " +
+           Cp437ToUtf8(context_.UnitNoun) + " reads " + (first == records ? "it" : "them"));
+  }
+  if (const long partial = profiles.length() % kProfileRecordLength; partial != 0) {
+    Report(shown + ": the last " + Plural(partial, "byte is", "bytes are") +
+           " a partial record (the file's length, " + std::to_string(profiles.length()) +
+           ", is no multiple of " + std::to_string(kProfileRecordLength) + ")");
+  }
+  return true;
+}
+
+bool Checker::CheckCaptions(std::string& error) {
+  CaptionsFile captions;
+  if (!ReadCaptions(context_, captions, error)) return false;
+  if (captions.missing) return true;
+  const std::string shown = ShownPath(captions.path);
+  for (int i = 1; i <= kLabelCount && i <= captions.lines; ++i) {
+    const std::string& caption = captions.labels[i];
+    const std::string place = shown + " line " + std::to_string(i) + ": ";
+    if (caption.size() > kCaptionWidth) {
+      Report(place + "the caption is " + std::to_string(caption.size()) +
+             " characters, more than the " + std::to_string(kCaptionWidth) +
+             " the screens have room for");
+    }
+    const std::string untypeable = UntypeableBytes(caption, "set-up screen");
+    if (!untypeable.empty()) Report(place + untypeable);
+  }
+  if (captions.lines > kLabelCount) {
+    const long extra = captions.lines - kLabelCount;
+    Report(shown + ": " + Plural(extra, "line", "lines") + " after the seventh (" +
+           (extra == 1 ? "line 8" : "lines 8 to " + std::to_string(captions.lines)) +
+           "), which the program ignores");
+  }
+  return true;
+}
+
+int Run(int argc, char** argv) {
+  std::string context_option;
+  bool context_given = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument == "-h" || argument == "--help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    std::string value;
+    if (argument == "--context") {
+      if (i + 1 >= argc) return BadUse("--context needs a value");
+      value = argv[++i];
+    } else if (argument.rfind("--context=", 0) == 0) {
+      value = argument.substr(10);
+    } else {
+      return BadUse(argument.rfind("-", 0) == 0
+                        ? "unknown option '" + ShownArgument(argument) + "'"
+                        : "unexpected argument '" + ShownArgument(argument) + "'");
+    }
+    if (context_given) return BadUse("--context given twice");
+    if (value.empty()) return BadUse("--context needs a file name");
+    context_given = true;
+    context_option = value;
+  }
+  std::string context_path, error;
+  if (!FindContextPath(context_option, context_path, error)) return BadUse(error);
+  SuiteContext context;
+  if (!LoadSuite(context_path, context, error)) return Unreadable(error);
+  Checker checker(context);
+  if (!checker.CheckProfiles(error) || !checker.CheckCaptions(error)) {
+    std::fflush(stdout);
+    return Unreadable(error);
+  }
+  return checker.findings() == 0 ? 0 : 1;
+}
+
+}  // namespace
+}  // namespace unitprof
+
+int main(int argc, char** argv) {
+  return unitprof::Run(argc, argv);
+}
