@@ -10,6 +10,8 @@
 //
 // --keep leaves the run's printer file (PRINTER.OUT) and its PDF (REPORT.PDF) in FOLDER,
 // to look at.
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -135,13 +138,73 @@ class PaintingBackend : public HeadlessBackend {
 class PortBackend : public HeadlessBackend {
  public:
   explicit PortBackend(const std::string& path) : port_(path) {}
-  int PrinterSend(std::string_view bytes) override { return port_.Send(bytes); }
+  int PrinterSend(std::string_view bytes) override {
+    const int result = port_.Send(bytes);
+    return result == kPrinterPortWouldWait ? kPrinterWouldWait : result;
+  }
   int PrinterEndJob() override { return port_.EndJob(); }
   void PrinterAbandonJob() override { port_.Abandon(); }
 
  private:
   PrinterPort port_;
 };
+
+// The print run as the terminal backend makes it, but without a terminal: the real printer
+// port to a file, the screen painted for xterm-256color and written to /dev/null at every
+// Present, the keyboard (a pipe nobody writes to) looked at no more than once a frame, and
+// the real clock. Its system calls are the run's own.
+class TerminalLikeBackend : public HeadlessBackend {
+ public:
+  explicit TerminalLikeBackend(const std::string& printer_path) : port_(printer_path) {
+    LoadTerminalCaps("xterm-256color", caps_);
+    glyphs_ = BuildGlyphTable(GlyphEncoding::kUtf8, caps_);
+    painter_ = std::make_unique<ScreenPainter>(caps_, glyphs_);
+    screen_fd_ = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    [[maybe_unused]] const int made = pipe(keyboard_);
+  }
+  ~TerminalLikeBackend() override {
+    close(screen_fd_);
+    close(keyboard_[0]);
+    close(keyboard_[1]);
+  }
+  void Present(const ScreenBuffer& screen) override {
+    HeadlessBackend::Present(screen);
+    sink_.clear();
+    painter_->Paint(screen, sink_);
+    [[maybe_unused]] const ssize_t n = write(screen_fd_, sink_.data(), sink_.size());
+  }
+  bool KeyWaiting() override {
+    const auto now = Clock::now();
+    if (now < next_look_) return false;
+    next_look_ = now + std::chrono::milliseconds(16);
+    pollfd key{keyboard_[0], POLLIN, 0};
+    return poll(&key, 1, 0) > 0;
+  }
+  int64_t ClockMs() override {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch())
+        .count();
+  }
+  int PrinterSend(std::string_view bytes) override {
+    const int result = port_.Send(bytes);
+    return result == kPrinterPortWouldWait ? kPrinterWouldWait : result;
+  }
+  int PrinterEndJob() override { return port_.EndJob(); }
+  void PrinterAbandonJob() override { port_.Abandon(); }
+
+ private:
+  PrinterPort port_;
+  TerminalCaps caps_;
+  GlyphTable glyphs_;
+  std::unique_ptr<ScreenPainter> painter_;
+  std::string sink_;
+  int screen_fd_ = -1;
+  int keyboard_[2] = {-1, -1};
+  Clock::time_point next_look_{};
+};
+
+// Failing calls that mark the run's start and end in a trace of the system calls.
+constexpr int kRunStartsMark = -1000;
+constexpr int kRunEndsMark = -1001;
 
 struct RunFigures {
   double ms = 0;
@@ -177,7 +240,9 @@ RunFigures PrintSuite(const std::string& folder, HeadlessBackend& backend) {
   if (painting != nullptr) painting->sent = 0;
   figures.setup_kb = PeakKb();
   const auto start = Clock::now();
+  close(kRunStartsMark);
   PrintRun(program, flags);
+  close(kRunEndsMark);
   figures.ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
   figures.peak_kb = PeakKb();
   figures.printed = backend.Printed().size();
@@ -315,7 +380,13 @@ PdfFigures RenderToPdf(const std::string& printed, const std::string& pdf_path, 
   return figures;
 }
 
-enum class Kind { kMemoryPrinter, kFilePrinter, kPaintedEchoXterm, kPaintedEchoTmux };
+enum class Kind {
+  kMemoryPrinter,
+  kFilePrinter,
+  kPaintedEchoXterm,
+  kPaintedEchoTmux,
+  kTerminalLike
+};
 
 RunFigures MeasureRun(const std::string& folder, Kind kind, bool& ok) {
   RunFigures result;
@@ -323,6 +394,15 @@ RunFigures MeasureRun(const std::string& folder, Kind kind, bool& ok) {
     PortBackend backend(folder + "/PRINTER.OUT");
     result = PrintSuite(folder, backend);
     result.printed = std::filesystem::file_size(folder + "/PRINTER.OUT");
+  } else if (kind == Kind::kTerminalLike) {
+    const std::string path = folder + "/TERMINAL.OUT";
+    {
+      TerminalLikeBackend backend(path);
+      result = PrintSuite(folder, backend);
+      result.presents = backend.Presents();
+    }
+    result.printed = std::filesystem::file_size(path);
+    std::filesystem::remove(path);
   } else if (kind == Kind::kPaintedEchoXterm || kind == Kind::kPaintedEchoTmux) {
     PaintingBackend backend(kind == Kind::kPaintedEchoXterm ? "xterm-256color" : "tmux-256color");
     result = PrintSuite(folder, backend);
@@ -334,7 +414,66 @@ RunFigures MeasureRun(const std::string& folder, Kind kind, bool& ok) {
   return result;
 }
 
+struct SyscallFigures {
+  bool ok = false;
+  long calls = 0;
+  std::vector<std::pair<std::string, long>> by_name;  // most first
+};
+
+// Runs this program again under strace (following every process it starts) on the suite in
+// `folder` with --traced-run, and counts the system calls between the run's two marks.
+SyscallFigures TraceRun(const std::string& folder) {
+  SyscallFigures figures;
+  char self[4096];
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length <= 0) return figures;
+  self[length] = '\0';
+  const std::string log = folder + "/strace.log";
+  const pid_t child = fork();
+  if (child == 0) {
+    execlp("strace", "strace", "-f", "-qq", "-o", log.c_str(), self, "--traced-run", folder.c_str(),
+           static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return figures;
+  std::ifstream in(log);
+  std::map<std::string, long> counts;
+  bool in_run = false;
+  for (std::string line; std::getline(in, line);) {
+    if (line.find("close(" + std::to_string(kRunStartsMark) + ")") != std::string::npos) {
+      in_run = true;
+      continue;
+    }
+    if (line.find("close(" + std::to_string(kRunEndsMark) + ")") != std::string::npos) {
+      figures.ok = in_run;
+      break;
+    }
+    if (!in_run) continue;
+    // "PID name(args) = result"; a call split by another process's is counted at its start.
+    size_t at = line.find_first_not_of("0123456789 ");
+    if (at == std::string::npos || line.compare(at, 3, "+++") == 0 ||
+        line.compare(at, 3, "---") == 0 || line.compare(at, 4, "<...") == 0) {
+      continue;
+    }
+    const size_t open = line.find('(', at);
+    if (open == std::string::npos) continue;
+    ++counts[line.substr(at, open - at)];
+    ++figures.calls;
+  }
+  figures.by_name.assign(counts.begin(), counts.end());
+  std::sort(figures.by_name.begin(), figures.by_name.end(),
+            [](const auto& a, const auto& b) { return a.second > b.second; });
+  return figures;
+}
+
 int Main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--traced-run") {
+    bool ok = false;
+    MeasureRun(argv[2], Kind::kTerminalLike, ok);
+    return ok ? 0 : 1;
+  }
   std::string keep;
   if (argc == 3 && std::string(argv[1]) == "--keep") {
     keep = argv[2];
@@ -355,8 +494,9 @@ int Main(int argc, char** argv) {
   } kinds[] = {{Kind::kMemoryPrinter, "headless, printer in memory"},
                {Kind::kFilePrinter, "headless, printer port to a file"},
                {Kind::kPaintedEchoXterm, "echo painted for xterm-256color"},
-               {Kind::kPaintedEchoTmux, "echo painted for tmux-256color"}};
-  RunFigures runs[4];
+               {Kind::kPaintedEchoTmux, "echo painted for tmux-256color"},
+               {Kind::kTerminalLike, "as on a terminal, printer to a file"}};
+  RunFigures runs[5];
   bool ok = true;
   for (const auto& [kind, name] : kinds) {
     RunFigures& figures = runs[static_cast<int>(kind)];
@@ -393,8 +533,27 @@ int Main(int argc, char** argv) {
     std::printf("%-50s %-28s %s\n", figure.first.c_str(), figure.second.c_str(), goal);
   };
   std::printf("\n%-50s %-28s %s\n", "Figure (one run of the report)", "Measured", "Goal");
+  const RunFigures& terminal_like = runs[static_cast<int>(Kind::kTerminalLike)];
+  const SyscallFigures traced = TraceRun(folder);
   print(row("print run to a file printer: time", "%.1f ms", file.ms));
   print(row("print run to a file printer: peak memory", "%.1f MB", file.peak_kb / 1024.0));
+  print(row("the same as on a terminal (painted, keys): time", "%.1f ms", terminal_like.ms),
+        "at most 20 ms");
+  print(row("the same: peak memory", "%.1f MB", terminal_like.peak_kb / 1024.0));
+  print(row("the same: screens presented", "%ld", terminal_like.presents));
+  if (traced.ok) {
+    print(row("the same: system calls per unit (strace -f)", "%.2f (%ld in all)",
+              static_cast<double>(traced.calls) / kUnits, traced.calls),
+          "at most 3");
+    std::string names;
+    for (size_t i = 0; i < traced.by_name.size() && i < 6; ++i) {
+      names += (i == 0 ? "" : ", ") + traced.by_name[i].first + " " +
+               std::to_string(traced.by_name[i].second);
+    }
+    std::printf("    %s\n", names.c_str());
+  } else {
+    print(row("the same: system calls per unit", "%s", "not counted (strace missing?)"));
+  }
   print(row("printer bytes of the run", "%zu bytes", printed.size()));
   print(row("echoed text (unit header and field lines)", "%zu bytes", text));
   for (Kind kind : {Kind::kPaintedEchoXterm, Kind::kPaintedEchoTmux}) {

@@ -100,13 +100,26 @@ void Console::ScreenTabTo(int column) {
 }
 
 void Console::Present() {
+  PresentAt(platform_.ClockMs());
+}
+
+void Console::PresentAt(int64_t now_ms) {
   platform_.Present(screen_);
+  last_present_ms_ = now_ms;
+  presented_ = true;
 }
 
 // Keyboard and speaker.
 
 std::string Console::ReadKey() {
   Present();
+  return platform_.ReadKey(0);
+}
+
+std::string Console::PollKey() {
+  const int64_t now = platform_.ClockMs();
+  if (!presented_ || now - last_present_ms_ >= kFrameMs) PresentAt(now);
+  if (!platform_.KeyWaiting()) return "";
   return platform_.ReadKey(0);
 }
 
@@ -130,12 +143,14 @@ void Console::Pause(int seconds) {
 void Console::AdvancePrinterPosition(std::string_view bytes) {
   for (char c : bytes) {
     const auto code = static_cast<unsigned char>(c);
-    if (printer_after_escape_) {
+    if (code == '\r') {
+      // A line end, even where an ESC before it would take its CR for a second byte.
+      printer_position_ = 1;
+      printer_after_escape_ = false;
+    } else if (printer_after_escape_) {
       printer_after_escape_ = false;
     } else if (code == 0x1B) {
       printer_after_escape_ = true;
-    } else if (code == '\r') {
-      printer_position_ = 1;
     } else if (code >= 32 && code != 127) {
       ++printer_position_;
     }
@@ -144,7 +159,16 @@ void Console::AdvancePrinterPosition(std::string_view bytes) {
 
 void Console::PrinterWrite(std::string_view bytes) {
   printer_job_open_ = true;
-  if (Attempt([&] { return platform_.PrinterSend(bytes); })) AdvancePrinterPosition(bytes);
+  const bool sent = Attempt([&] {
+    int result = platform_.PrinterSend(bytes);
+    if (result == kPrinterWouldWait) {
+      // The printer is slow: while it is waited for, the screen shows the echo so far.
+      Present();
+      result = platform_.PrinterSend(bytes);
+    }
+    return result;
+  });
+  if (sent) AdvancePrinterPosition(bytes);
 }
 
 void Console::PrinterLineEnd() {
@@ -167,8 +191,18 @@ void Console::PrinterSendBlanks(int count) {
 void Console::PrinterEndJob() {
   if (!printer_job_open_) return;
   // Ended, or given up with a skip, the job is over; Esc at the printer prompt gives it up
-  // through PrinterAbandonJob.
-  Attempt([&] { return platform_.PrinterEndJob(); });
+  // through PrinterAbandonJob, and so does Esc while the printer command is waited for.
+  Present();  // the run's last lines, while the printer finishes
+  bool given_up = false;
+  Attempt([&] {
+    const int result = platform_.PrinterEndJob();
+    given_up = result == kPrinterJobGivenUp;
+    return given_up ? 0 : result;
+  });
+  if (given_up) {
+    PrinterAbandonJob();
+    throw BackToMenu{};
+  }
   printer_job_open_ = false;
 }
 
@@ -272,6 +306,35 @@ void Console::PutRecord(int channel, int n, std::string_view record) {
     const long offset = static_cast<long>(n - 1) * slot->record_length;
     return platform_.Files().WriteAt(slot->file, offset, bytes);
   });
+}
+
+bool Console::UpdateRecord(int channel, int n, const RecordUpdate& update) {
+  Channel* slot = Open(channel);
+  if (slot == nullptr) return false;
+  FileSystem& files = platform_.Files();
+  bool written = false;
+  Attempt([&] {
+    if (n < 1) return kBadRecordNumber;
+    const long offset = static_cast<long>(n - 1) * slot->record_length;
+    RecordLock lock;
+    int error = files.LockRecord(slot->file, offset, slot->record_length, lock);
+    if (error != 0) return error;
+    std::string stored;
+    std::string record;
+    error = files.ReadAt(slot->file, offset, slot->record_length, stored);
+    if (error == 0 && update(stored, record)) {
+      record.resize(slot->record_length, ' ');
+      error = files.WriteAt(slot->file, offset, record);
+      written = error == 0;
+    }
+    files.UnlockRecord(slot->file, lock);
+    return error;
+  });
+  return written;
+}
+
+bool Console::IsReplaced(int channel) {
+  return IsOpen(channel) && platform_.Files().IsReplaced(channels_[channel].file);
 }
 
 long Console::FileLength(int channel) {

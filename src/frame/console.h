@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -51,17 +52,26 @@ class Console {
   void ScreenTabTo(int column);
   const ScreenBuffer& Screen() const { return screen_; }
 
+  // Shows the screen now; the key reads, tones and pauses show it themselves.
+  void Present();
+
   // Keyboard.
   std::string ReadKey();  // without waiting: "" when no key is waiting
   std::string WaitKey();  // until a key comes
+  // The key read between printer lines: the screen is shown at most once a frame (the cell
+  // buffer is always up to date; only showing it is paced), and a key is read only when
+  // one is waiting; "" otherwise.
+  std::string PollKey();
+  static constexpr int kFrameMs = 16;
 
   // Speaker.
   void Tone(int frequency, int ticks);
   void Pause(int seconds);
 
-  // Printer. Each call is one output: on a retry it is sent again whole. The print
-  // position counts printable bytes only; control bytes, and the letter after an ESC, take
-  // no column; a line end returns it to 1.
+  // Printer. Each call is one output: on a retry it is sent again whole (the printer adds
+  // only what it did not take of it). The print position counts printable bytes only;
+  // control bytes, and the letter after an ESC, take no column; a line end returns it to 1,
+  // even straight after an ESC (whose letter a CR never is).
   void PrinterWrite(std::string_view bytes);
   void PrinterLineEnd();
   void PrinterTabTo(int column);
@@ -69,7 +79,8 @@ class Console {
   // Ends the print job that the outputs since the last end began; nothing when none has
   // been tried since, so every way out of a run can end it without ending it twice. A job
   // that cannot be finished (a PDF that cannot be written) is a printer fault like any
-  // other: a retry tries to finish it again.
+  // other: a retry tries to finish it again. Esc while it waits for a printer command gives
+  // the run up as Esc at the printer prompt does: to the menu.
   void PrinterEndJob();
   // Gives the print run up, raising nothing: the error trap's way out of a failed run;
   // nothing when no job is open.
@@ -96,6 +107,17 @@ class Console {
   void GetRecord(int channel, int n, std::string& record);
   // Writes record n, blank-padded or cut to the record length.
   void PutRecord(int channel, int n, std::string_view record);
+  // Reads record n and writes it again as one step, holding a lock on its bytes that another
+  // copy of the program updating the same record waits for. `update` gets the record as
+  // stored now (shorter than the record length when the file ends before it) and returns
+  // true with the record to write, or false to write nothing. A failure lets the lock go
+  // before it is raised, and a retry starts again from the lock and the reading. True when
+  // the record was written.
+  using RecordUpdate = std::function<bool(const std::string& stored, std::string& record)>;
+  bool UpdateRecord(int channel, int n, const RecordUpdate& update);
+  // True when the file open on `channel` is no longer the one its name names (another was
+  // put in its place, or it was removed). Raises nothing.
+  bool IsReplaced(int channel);
   // The file's length in bytes; 0 on a skipped error.
   long FileLength(int channel);
   void Close(int channel);
@@ -121,7 +143,7 @@ class Console {
   bool Attempt(Op&& op);
   Channel* Open(int channel);  // the open channel, or nullptr after raising 52
   void OpenChannel(int channel, const std::string& path, FileMode mode, int record_length);
-  void Present();
+  void PresentAt(int64_t now_ms);
   void AdvancePrinterPosition(std::string_view bytes);
 
   Platform& platform_;
@@ -129,6 +151,8 @@ class Console {
   ErrorHandler* handler_ = nullptr;
   bool handler_at_work_ = false;
   int line_ = 0;
+  int64_t last_present_ms_ = 0;
+  bool presented_ = false;
   int printer_position_ = 1;
   bool printer_after_escape_ = false;
   bool printer_job_open_ = false;  // an output was tried since the job last ended

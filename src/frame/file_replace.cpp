@@ -1,12 +1,18 @@
 // Text files that replace the file they name whole: the lines go to a new file beside it,
-// which is synced and renamed over the old one when the channel is closed, so that the
-// named file is at every moment either the old one or the new one complete.
+// unnamed where the file system allows (O_TMPFILE), which is synced, named and renamed over
+// the old one when the channel is closed, so that the named file is at every moment either
+// the old one or the new one complete, and a kill leaves nothing beside it.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
+#include <random>
+#include <string>
 
 #include "frame/cp437.h"
 #include "frame/files.h"
@@ -17,7 +23,18 @@ namespace {
 
 // The steps of closing a replacing file, each done once however often the closing is
 // retried after a failure.
-enum CommitStep { kWriting, kSynced, kRenamed, kFolderSynced };
+enum CommitStep { kWriting, kSynced, kNamed, kRenamed, kFolderSynced };
+
+// The new file's own name is the old one's, this infix and six letters or digits: ".XXXXXX"
+// for a file named from the start (mkostemp's names), ".new.XXXXXX" for an unnamed file
+// named for the moment before its rename.
+constexpr char kNamedInfix[] = ".";
+constexpr char kLinkedInfix[] = ".new.";
+constexpr char kNameLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr size_t kRandomLetters = 6;
+// A new file named from the start that a killed copy left behind is removed by a later save
+// once it is this old; a younger one may be another copy's that it is still writing.
+constexpr time_t kStaleSeconds = 3600;
 
 std::string FolderOf(const std::string& path) {
   const auto slash = path.rfind('/');
@@ -25,11 +42,89 @@ std::string FolderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+std::string BaseNameOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 // The permission bits a file made by open(path, O_CREAT, 0666) would get.
 mode_t NewFileMode() {
   const mode_t mask = umask(0);
   umask(mask);
   return 0666 & ~mask;
+}
+
+std::string RandomLetters() {
+  static std::mt19937_64 generator{std::random_device{}()};
+  std::uniform_int_distribution<size_t> pick(0, sizeof kNameLetters - 2);
+  std::string letters;
+  for (size_t i = 0; i < kRandomLetters; ++i) letters += kNameLetters[pick(generator)];
+  return letters;
+}
+
+// True when `name` is `base`, `infix` and six letters or digits.
+bool IsTemporaryName(const std::string& name, const std::string& base, const std::string& infix) {
+  const std::string prefix = base + infix;
+  if (name.size() != prefix.size() + kRandomLetters ||
+      name.compare(0, prefix.size(), prefix) != 0) {
+    return false;
+  }
+  return std::all_of(name.begin() + static_cast<long>(prefix.size()), name.end(), [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+  });
+}
+
+// 0, or the errno of a lock on all of `fd`'s file, taken without waiting. The copy that
+// makes a new file holds this lock on it until the file is in place or given up, and a kill
+// lets it go: a new file nobody holds is nobody's work.
+int LockWholeFile(int fd) {
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  for (;;) {
+    if (fcntl(fd, F_OFD_SETLK, &lock) == 0) return 0;
+    if (errno != EINTR) return errno;
+  }
+}
+
+// Removes the new files of this name that killed copies left: an unnamed one named before
+// its rename as soon as nobody holds it, one named from the start once it is also an hour
+// old (its maker may not yet have taken its lock). Nothing here is an error.
+void RemoveStaleNewFiles(const std::string& target) {
+  const std::string folder = FolderOf(target);
+  const std::string base = BaseNameOf(target);
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return;
+  const time_t now = time(nullptr);
+  while (const dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    const bool linked = IsTemporaryName(name, base, kLinkedInfix);
+    if (!linked && !IsTemporaryName(name, base, kNamedInfix)) continue;
+    const std::string path = folder + "/" + name;
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat info {};
+    struct stat named {};
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+      const int locked = LockWholeFile(fd);
+      const bool old = now - info.st_mtime > kStaleSeconds;
+      // Where locks are not kept, age alone tells.
+      const bool stale = locked == 0 ? linked || old : locked != EAGAIN && locked != EACCES && old;
+      if (stale && lstat(path.c_str(), &named) == 0 && named.st_dev == info.st_dev &&
+          named.st_ino == info.st_ino) {
+        ::unlink(path.c_str());
+      }
+    }
+    ::close(fd);
+  }
+  closedir(dir);
+}
+
+// errno values of a link that this system cannot make for an unnamed file (no /proc, no
+// right to link by descriptor): the file is copied to a named one instead.
+bool CannotLinkHere(int errno_value) {
+  return errno_value == ENOENT || errno_value == EPERM || errno_value == EINVAL ||
+         errno_value == EOPNOTSUPP;
 }
 
 }  // namespace
@@ -57,17 +152,32 @@ int FileSystem::OpenReplacing(const std::string& path, OpenFile& file) {
   } else if (errno != ENOENT) {
     return OpenErrorNumber(errno, native);
   }
-  // A name of its own for every new file, so that two copies of the program saving at the
-  // same moment never write into one file.
-  std::string staging = native + ".XXXXXX";
-  const int fd = mkostemp(staging.data(), O_CLOEXEC);
-  if (fd < 0) return OpenErrorNumber(errno, native);
+  RemoveStaleNewFiles(native);
+  // A file of its own for every save, so that two copies of the program saving at the same
+  // moment never write into one file: unnamed until it is complete where the file system
+  // allows, else named from the start.
+  int fd = -1;
+  std::string staging;
+  if (unnamed_files_) {
+    fd = ::open(FolderOf(native).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, permissions);
+    if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+      return OpenErrorNumber(errno, native);
+    }
+  }
+  const bool unnamed = fd >= 0;
+  if (!unnamed) {
+    staging = native + kNamedInfix + std::string(kRandomLetters, 'X');
+    fd = mkostemp(staging.data(), O_CLOEXEC);
+    if (fd < 0) return OpenErrorNumber(errno, native);
+  }
+  LockWholeFile(fd);
   fchmod(fd, permissions);
   file = OpenFile{};
   file.fd = fd;
   file.mode = FileMode::kTextReplace;
   file.target_path = native;
   file.staging_path = staging;
+  file.unnamed = unnamed;
   return 0;
 }
 
@@ -93,33 +203,105 @@ int FileSystem::CommitReplacing(OpenFile& file) {
   if (file.commit_step == kWriting) {
     if (const int fault = TakeFault(FileOp::kSync)) return fault;
     if (::ftruncate(file.fd, file.staged_length) != 0) return IoErrorNumber(errno);
-    if (::fsync(file.fd) != 0 && errno != EINVAL) return IoErrorNumber(errno);
+    if (const int error = SyncFile(file.fd, file.staging_path)) return error;
     file.commit_step = kSynced;
   }
   if (file.commit_step == kSynced) {
-    if (const int fault = TakeFault(FileOp::kRename)) return fault;
-    if (::rename(file.staging_path.c_str(), file.target_path.c_str()) != 0) {
-      return OpenErrorNumber(errno, file.target_path);
+    if (file.unnamed) {
+      if (const int fault = TakeFault(FileOp::kLink)) return fault;
+      if (const int error = NameUnnamed(file)) return error;
     }
+    file.commit_step = kNamed;
+  }
+  if (file.commit_step == kNamed) {
+    if (const int fault = TakeFault(FileOp::kRename)) return fault;
+    if (const int error = RenameFile(file.staging_path, file.target_path)) return error;
     file.staging_path.clear();
     file.commit_step = kRenamed;
   }
   if (file.commit_step == kRenamed) {
     if (const int fault = TakeFault(FileOp::kSyncFolder)) return fault;
-    // The rename is on disk once the folder is. A folder that cannot be opened for reading
-    // cannot be synced either; the file is in place all the same.
-    const int folder =
-        ::open(FolderOf(file.target_path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-      const int synced = ::fsync(folder);
-      const int sync_errno = errno;
-      ::close(folder);
-      if (synced != 0 && sync_errno != EINVAL) return IoErrorNumber(sync_errno);
-    }
+    if (const int error = SyncFolder(FolderOf(file.target_path))) return error;
     file.commit_step = kFolderSynced;
   }
   ::close(file.fd);
   file = OpenFile{};
+  return 0;
+}
+
+int FileSystem::NameUnnamed(OpenFile& file) {
+  int error = EEXIST;
+  for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+    const std::string name = file.target_path + kLinkedInfix + RandomLetters();
+    error = LinkUnnamed(file.fd, name);
+    if (error == 0) {
+      file.staging_path = name;
+      file.unnamed = false;
+      return 0;
+    }
+  }
+  if (!CannotLinkHere(error)) return OpenErrorNumber(error, file.target_path);
+  // No way to name it here: its bytes go to a named new file, which takes its place.
+  std::string staging = file.target_path + kNamedInfix + std::string(kRandomLetters, 'X');
+  const int fd = mkostemp(staging.data(), O_CLOEXEC);
+  if (fd < 0) return OpenErrorNumber(errno, file.target_path);
+  LockWholeFile(fd);
+  struct stat info {};
+  if (fstat(file.fd, &info) == 0) fchmod(fd, info.st_mode & 07777);
+  std::string bytes(static_cast<size_t>(file.staged_length), '\0');
+  int copied = 0;
+  if (::pread(file.fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) {
+    copied = IoErrorNumber(errno);
+  }
+  for (size_t done = 0; copied == 0 && done < bytes.size();) {
+    const ssize_t put = ::pwrite(fd, bytes.data() + done, bytes.size() - done, done);
+    if (put < 0 && errno != EINTR) copied = IoErrorNumber(errno);
+    if (put > 0) done += static_cast<size_t>(put);
+  }
+  if (copied == 0) copied = SyncFile(fd, staging);
+  if (copied != 0) {
+    ::close(fd);
+    ::unlink(staging.c_str());
+    return copied;
+  }
+  ::close(file.fd);
+  file.fd = fd;
+  file.staging_path = staging;
+  file.unnamed = false;
+  return 0;
+}
+
+int FileSystem::LinkUnnamed(int fd, const std::string& name) {
+  // Through /proc, which any user may do; by the descriptor itself where /proc is missing,
+  // which needs the right to.
+  const std::string by_proc = "/proc/self/fd/" + std::to_string(fd);
+  int error = 0;
+  if (linkat(AT_FDCWD, by_proc.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+    error = errno;
+    if (error == ENOENT) {
+      error = linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0 ? 0 : errno;
+    }
+  }
+  if (error == 0) Note(FileEvent::kLink, "", name);
+  return error;
+}
+
+int FileSystem::RenameFile(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return OpenErrorNumber(errno, to);
+  Note(FileEvent::kRename, from, to);
+  return 0;
+}
+
+int FileSystem::SyncFolder(const std::string& folder) {
+  // The rename is on disk once the folder is. A folder that cannot be opened for reading
+  // cannot be synced either; the file is in place all the same.
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  const int synced = ::fsync(fd);
+  const int sync_errno = errno;
+  ::close(fd);
+  if (synced != 0 && sync_errno != EINVAL) return IoErrorNumber(sync_errno);
+  Note(FileEvent::kSyncFolder, folder);
   return 0;
 }
 

@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <string>
+#include <utility>
 
 #include "frame/cp437.h"
 #include "frame/inherited_files.h"
@@ -20,6 +23,62 @@ bool DirectoryOfExists(const std::string& path) {
   const std::string dir = slash == 0 ? "/" : path.substr(0, slash);
   struct stat info {};
   return stat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The byte far beyond any record that stands for the file's end: a copy whose write will
+// make the file longer holds it while it writes.
+constexpr off_t kEndLockOffset = off_t{1} << 62;
+
+// 0, or the errno of setting an open-file-description lock of `type` on `length` bytes at
+// `offset`, waiting for another copy's lock when `wait`.
+int SetLock(int fd, short type, off_t offset, off_t length, bool wait) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = offset;
+  lock.l_len = length;
+  for (;;) {
+    if (fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock) == 0) return 0;
+    if (errno != EINTR) return errno;
+  }
+}
+
+// A file system (or kernel) that keeps no such locks: the file is written unlocked there.
+bool LocksUnsupported(int errno_value) {
+  return errno_value == EINVAL || errno_value == ENOLCK || errno_value == EOPNOTSUPP ||
+         errno_value == ENOSYS;
+}
+
+// Up to `length` bytes from `offset`, fewer at the end of the file; 0 or the errno.
+int ReadAllAt(int fd, long offset, size_t length, std::string& bytes) {
+  std::string out(length, '\0');
+  size_t done = 0;
+  while (done < length) {
+    const ssize_t got = ::pread(fd, out.data() + done, length - done, offset + done);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (got == 0) break;
+    done += static_cast<size_t>(got);
+  }
+  out.resize(done);
+  bytes = std::move(out);
+  return 0;
+}
+
+// Writes all of `bytes` at `offset`; 0 or the errno of the failing write.
+int WriteAllAt(int fd, long offset, std::string_view bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t put = ::pwrite(fd, bytes.data() + done, bytes.size() - done, offset + done);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    done += static_cast<size_t>(put);
+  }
+  return 0;
 }
 
 }  // namespace
@@ -46,6 +105,7 @@ int IoErrorNumber(int errno_value) {
   switch (errno_value) {
     case ENOSPC:
     case EDQUOT:
+    case EFBIG:  // the file may grow no further: as full as a full disk
       return kDiskFull;
     case EROFS:
     case EPERM:
@@ -135,6 +195,9 @@ int FileSystem::Open(const std::string& path, FileMode mode, OpenFile& file) {
   file.fd = fd;
   file.mode = mode;
   file.read_only = read_only;
+  file.path = native;
+  file.device = info.st_dev;
+  file.inode = info.st_ino;
   return 0;
 }
 
@@ -205,36 +268,39 @@ int FileSystem::Write(OpenFile& file, std::string_view bytes) {
 
 int FileSystem::ReadAt(OpenFile& file, long offset, size_t length, std::string& bytes) {
   if (const int fault = TakeFault(FileOp::kRead)) return fault;
-  std::string out(length, '\0');
-  size_t done = 0;
-  while (done < length) {
-    const ssize_t got = ::pread(file.fd, out.data() + done, length - done, offset + done);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return IoErrorNumber(errno);
-    }
-    if (got == 0) break;
-    done += static_cast<size_t>(got);
-  }
-  out.resize(done);
-  bytes = std::move(out);
+  if (const int error = ReadAllAt(file.fd, offset, length, bytes)) return IoErrorNumber(error);
   return 0;
 }
 
 int FileSystem::WriteAt(OpenFile& file, long offset, std::string_view bytes) {
   if (const int fault = TakeFault(FileOp::kWrite)) return fault;
   if (file.read_only) return kPermissionDenied;
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t put = ::pwrite(file.fd, bytes.data() + done, bytes.size() - done, offset + done);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return IoErrorNumber(errno);
+  // What the write covers now, to be put back if it fails part-way (a full disk).
+  struct stat info {};
+  if (fstat(file.fd, &info) != 0) return IoErrorNumber(errno);
+  const long old_length = static_cast<long>(info.st_size);
+  const long end = offset + static_cast<long>(bytes.size());
+  std::string old_bytes;
+  if (offset < old_length) {
+    const auto covered = static_cast<size_t>(std::min(end, old_length) - offset);
+    if (const int error = ReadAllAt(file.fd, offset, covered, old_bytes)) {
+      return IoErrorNumber(error);
     }
-    done += static_cast<size_t>(put);
   }
-  file.written = true;
-  return 0;
+  const int failed = WriteAllAt(file.fd, offset, bytes);
+  if (failed == 0) {
+    file.written = true;
+    return 0;
+  }
+  // Put back as it was, as far as the disk lets it: the overwritten bytes (their blocks are
+  // there already), and the old length when the write made the file longer and nobody
+  // else's write lies beyond this one.
+  WriteAllAt(file.fd, offset, old_bytes);
+  if (end > old_length && fstat(file.fd, &info) == 0 && info.st_size > old_length &&
+      info.st_size <= end && ::ftruncate(file.fd, old_length) == 0) {
+    Note(FileEvent::kTruncate, file.path);
+  }
+  return IoErrorNumber(failed);
 }
 
 int FileSystem::Length(OpenFile& file, long& length) {
@@ -248,10 +314,69 @@ int FileSystem::Length(OpenFile& file, long& length) {
 int FileSystem::Close(OpenFile& file) {
   if (const int fault = TakeFault(FileOp::kClose)) return fault;
   if (file.mode == FileMode::kTextReplace) return CommitReplacing(file);
-  if (file.written && ::fsync(file.fd) != 0 && errno != EINVAL) return IoErrorNumber(errno);
+  if (file.written) {
+    if (const int error = SyncFile(file.fd, file.path)) return error;
+  }
   file.written = false;
   ::close(file.fd);
   file.fd = -1;
+  return 0;
+}
+
+int FileSystem::LockRecord(OpenFile& file, long offset, long length, RecordLock& lock) {
+  if (on_next_lock_) {
+    auto act = std::move(on_next_lock_);
+    on_next_lock_ = nullptr;
+    act();
+  }
+  if (const int fault = TakeFault(FileOp::kLock)) return fault;
+  lock = RecordLock{offset, length};
+  if (file.read_only) return 0;  // its write is refused anyway
+  struct stat info {};
+  bool grows = fstat(file.fd, &info) == 0 && offset + length > info.st_size;
+  // The end first, then the record: a copy holding a record without the end never waits for
+  // the end, so two copies never wait for each other.
+  for (;;) {
+    if (grows && !lock.end) {
+      const int error = SetLock(file.fd, F_WRLCK, kEndLockOffset, 1, true);
+      if (error != 0) return LocksUnsupported(error) ? 0 : IoErrorNumber(error);
+      lock.end = true;
+    }
+    const int error = SetLock(file.fd, F_WRLCK, offset, length, true);
+    if (error != 0) {
+      UnlockRecord(file, lock);
+      return LocksUnsupported(error) ? 0 : IoErrorNumber(error);
+    }
+    lock.record = true;
+    if (lock.end || fstat(file.fd, &info) != 0 || offset + length <= info.st_size) return 0;
+    // Shorter than it looked (a failed write was cut back meanwhile): the end is needed too.
+    SetLock(file.fd, F_UNLCK, offset, length, false);
+    lock.record = false;
+    grows = true;
+  }
+}
+
+void FileSystem::UnlockRecord(OpenFile& file, RecordLock& lock) {
+  if (lock.record) SetLock(file.fd, F_UNLCK, lock.offset, lock.length, false);
+  if (lock.end) SetLock(file.fd, F_UNLCK, kEndLockOffset, 1, false);
+  lock.record = lock.end = false;
+}
+
+bool FileSystem::IsReplaced(const OpenFile& file) const {
+  if (file.path.empty()) return false;
+  struct stat info {};
+  if (stat(file.path.c_str(), &info) != 0) return errno == ENOENT;
+  return info.st_dev != file.device || info.st_ino != file.inode;
+}
+
+void FileSystem::Note(FileEvent::Kind kind, const std::string& path, const std::string& to) {
+  if (journal_on_) journal_.push_back(FileEvent{kind, path, to});
+}
+
+int FileSystem::SyncFile(int fd, const std::string& path) {
+  // EINVAL: a file that cannot be synced (a pipe, a special file) has nothing to make durable.
+  if (::fsync(fd) != 0 && errno != EINVAL) return IoErrorNumber(errno);
+  Note(FileEvent::kSync, path);
   return 0;
 }
 

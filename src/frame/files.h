@@ -1,6 +1,9 @@
 // Text and record files on the real file system, failures as run-time error numbers.
 #pragma once
 
+#include <sys/types.h>
+
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,9 +19,42 @@ enum class FileMode {
 };
 
 // The kinds of operation a test can make fail. Closing a kTextReplace file is a close, then
-// the new file's sync, its rename over the old one and the folder's sync; kAny counts every
-// operation of every kind.
-enum class FileOp { kOpen, kRead, kWrite, kLength, kClose, kSync, kRename, kSyncFolder, kAny };
+// the new file's sync, the link that names an unnamed new file, its rename over the old one
+// and the folder's sync; kLock is the lock of a record; kAny counts every operation of every
+// kind.
+enum class FileOp {
+  kOpen,
+  kRead,
+  kWrite,
+  kLength,
+  kClose,
+  kSync,
+  kLink,
+  kRename,
+  kSyncFolder,
+  kLock,
+  kAny
+};
+
+// What the file layer did to make files durable and put them in place, in order, as the
+// test backend notes it: a sync of a file or a folder, the link naming an unnamed file, a
+// rename, a record file cut back to its old length.
+struct FileEvent {
+  enum Kind { kSync, kSyncFolder, kLink, kRename, kTruncate };
+  Kind kind;
+  std::string path;  // the file or folder; "" for an unnamed file
+  std::string to;    // kLink and kRename: the new name
+  bool operator==(const FileEvent&) const = default;
+};
+
+// The locks a record update holds: the record's own bytes, and the file's end while a write
+// that grows the file is under way.
+struct RecordLock {
+  long offset = 0;
+  long length = 0;
+  bool record = false;
+  bool end = false;
+};
 
 // The longest line a text file gives: a longer line is cut to it, the rest of it skipped.
 inline constexpr size_t kMaxLineLength = 32767;
@@ -33,10 +69,17 @@ struct OpenFile {
   bool at_end = false;     // text input: nothing more to read from fd
   bool written = false;    // made durable when closed
   bool read_only = false;  // a record file that writing was refused for: writes raise 70
+  // The name it was opened by and the file that was there then, to tell whether another
+  // file has taken its place since (a restore from a backup).
+  std::string path;
+  dev_t device = 0;
+  ino_t inode = 0;
   // kTextReplace: the file the new one replaces, the new one's own name until it does
-  // (empty once renamed), the bytes written so far and how far the closing has come.
+  // (empty while the new file is unnamed, and once renamed), the bytes written so far and
+  // how far the closing has come.
   std::string target_path;
   std::string staging_path;
+  bool unnamed = false;  // made with O_TMPFILE: it gets a name only when complete
   long staged_length = 0;
   int commit_step = 0;
 };
@@ -56,6 +99,8 @@ class FileSystem {
   int Write(OpenFile& file, std::string_view bytes);
   // Up to `length` bytes from `offset`; fewer at the end of the file.
   int ReadAt(OpenFile& file, long offset, size_t length, std::string& bytes);
+  // A failed write leaves the file as it was: the bytes it overwrote are put back and a file
+  // it made longer is cut back to its old length, so a retry writes the record whole.
   int WriteAt(OpenFile& file, long offset, std::string_view bytes);
   int Length(OpenFile& file, long& length);
   // Makes what was written durable, then closes.
@@ -63,6 +108,24 @@ class FileSystem {
   // Lets the descriptor go without syncing (after a failed close was given up); a
   // kTextReplace file not yet renamed is removed, so the file it was to replace stays.
   static void ForceClose(OpenFile& file);
+
+  // Record files shared by several copies of the program. Locks the `length` bytes at
+  // `offset` for writing (an open-file-description lock, which another copy's waits for),
+  // waiting while another copy holds them; a write that will make the file longer also holds
+  // the file's end, so that no other copy grows the file meanwhile. A file system without
+  // locks is written unlocked, as before.
+  int LockRecord(OpenFile& file, long offset, long length, RecordLock& lock);
+  void UnlockRecord(OpenFile& file, RecordLock& lock);
+  // True when the name the file was opened by now names another file, or none.
+  bool IsReplaced(const OpenFile& file) const;
+
+  // Tests: `act` runs once, at the beginning of the next record lock (another copy saving
+  // just before this one); DisableUnnamedFiles makes replacing files named from the start,
+  // as on a file system without O_TMPFILE; the journal notes syncs, links, renames and cuts.
+  void OnNextLock(std::function<void()> act) { on_next_lock_ = std::move(act); }
+  void DisableUnnamedFiles() { unnamed_files_ = false; }
+  void KeepJournal() { journal_on_ = true; }
+  const std::vector<FileEvent>& Journal() const { return journal_; }
 
   // Makes the `nth` next operation of kind `op` (1 = the very next) fail with `error`,
   // and the `count - 1` operations of that kind after it too.
@@ -80,8 +143,21 @@ class FileSystem {
   int OpenReplacing(const std::string& path, OpenFile& file);
   int WriteReplacing(OpenFile& file, std::string_view bytes);
   int CommitReplacing(OpenFile& file);
+  // Gives a complete unnamed file a name of its own beside the one it replaces.
+  int NameUnnamed(OpenFile& file);
+  // The calls that make files durable and put them in place, each noted in the journal;
+  // 0 or a run-time error number (LinkUnnamed: 0 or the errno).
+  int SyncFile(int fd, const std::string& path);
+  int SyncFolder(const std::string& folder);
+  int LinkUnnamed(int fd, const std::string& name);
+  int RenameFile(const std::string& from, const std::string& to);
+  void Note(FileEvent::Kind kind, const std::string& path, const std::string& to = "");
 
   std::vector<Fault> faults_;
+  std::function<void()> on_next_lock_;
+  bool unnamed_files_ = true;
+  bool journal_on_ = false;
+  std::vector<FileEvent> journal_;
 };
 
 // The run-time error number for an errno of an open of `path`.

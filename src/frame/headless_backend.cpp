@@ -56,7 +56,7 @@ void HeadlessBackend::FailPrinter(int count, int error) {
 
 void HeadlessBackend::Present(const ScreenBuffer& screen) {
   ++presents_;
-  last_screen_ = screen.TextDump();
+  last_screen_ = screen;
 }
 
 std::string HeadlessBackend::ReadKey(int timeout_ms) {
@@ -66,7 +66,7 @@ std::string HeadlessBackend::ReadKey(int timeout_ms) {
     return key;
   }
   if (timeout_ms >= 0) return "";
-  if (scripted_.empty()) throw ScriptExhausted{last_screen_};
+  if (scripted_.empty()) throw ScriptExhausted{last_screen_.TextDump()};
   std::string key = scripted_.front();
   scripted_.pop_front();
   return key;

@@ -1,4 +1,5 @@
-// The test backend: scripted keys, recorded tones, pauses, printer bytes and hand-offs.
+// The test backend: scripted keys, recorded tones, pauses, printer bytes and hand-offs, and
+// a fake clock.
 #pragma once
 
 #include <deque>
@@ -31,6 +32,9 @@ struct ToneRecord {
 
 class HeadlessBackend : public Platform {
  public:
+  // The file layer notes what it syncs, links and renames (Files().Journal()).
+  HeadlessBackend() { files_.KeepJournal(); }
+
   // Keys. Scripted keys are typed one at a time, each when the program waits for a key;
   // typed-ahead keys are already waiting, so a read without waiting sees them.
   void Script(std::initializer_list<std::string> keys);
@@ -38,6 +42,11 @@ class HeadlessBackend : public Platform {
   void ScriptText(std::string_view text);  // every byte one key
   void TypeAhead(const std::string& key);
   size_t KeysLeft() const { return scripted_.size() + waiting_.size(); }
+
+  // The fake clock: each reading moves it on by `step_ms` (a frame unless set, so that a
+  // screen paced to a frame is shown at every chance).
+  void SetClockStep(int step_ms) { clock_step_ms_ = step_ms; }
+  void AdvanceClock(int ms) { clock_ms_ += ms; }
 
   // Programs a hand-off can start; any other name fails with error 53.
   void InstallProgram(const std::string& name) { programs_.insert(name); }
@@ -60,6 +69,8 @@ class HeadlessBackend : public Platform {
   // Platform.
   void Present(const ScreenBuffer& screen) override;
   std::string ReadKey(int timeout_ms) override;
+  bool KeyWaiting() override { return !waiting_.empty(); }
+  int64_t ClockMs() override { return clock_ms_ += clock_step_ms_; }
   void Tone(int frequency, int ticks) override;
   void Pause(int seconds) override;
   int PrinterSend(std::string_view bytes) override;
@@ -83,7 +94,9 @@ class HeadlessBackend : public Platform {
   int printer_jobs_abandoned_ = 0;
   std::vector<std::string> hand_offs_;
   int presents_ = 0;
-  std::string last_screen_;
+  ScreenBuffer last_screen_;
+  int64_t clock_ms_ = 0;
+  int clock_step_ms_ = 16;
   FileSystem files_;
 };
 

@@ -1,6 +1,7 @@
 // The narrow interface to the outside world: a real terminal, or the headless test double.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -8,6 +9,13 @@
 #include "frame/screen_buffer.h"
 
 namespace unitprof {
+
+// What PrinterEndJob gives back when the user pressed Esc while the end of the run was
+// waited for: the run is given up as at the printer prompt.
+inline constexpr int kPrinterJobGivenUp = -1;
+// What PrinterSend gives back when the printer takes no more bytes just now: nothing has
+// failed; the screen is shown, and the same output sent again waits for the printer.
+inline constexpr int kPrinterWouldWait = -2;
 
 class Platform {
  public:
@@ -20,6 +28,13 @@ class Platform {
   // code): "" when none comes within `timeout_ms`; a negative timeout waits until one
   // comes, blocking in the kernel.
   virtual std::string ReadKey(int timeout_ms) = 0;
+  // Whether a key is waiting, without reading it; cheap enough to ask between two printer
+  // lines (the terminal looks at its keyboard at most once a frame, so a key is seen within
+  // a frame of its coming).
+  virtual bool KeyWaiting() = 0;
+
+  // A steady clock in milliseconds, for pacing the screen.
+  virtual int64_t ClockMs() = 0;
 
   // A tone of `frequency` Hz (32767: silence) lasting `ticks` clock ticks of 1/18.2 s.
   virtual void Tone(int frequency, int ticks) = 0;
@@ -27,12 +42,16 @@ class Platform {
   // Waits up to `seconds`; a key ends the wait early and is used up.
   virtual void Pause(int seconds) = 0;
 
-  // Sends bytes to the printer; 0 or a run-time error number. Nothing is half sent from
-  // the program's point of view: a failed output is sent again whole on a retry.
+  // Sends bytes to the printer; 0 or a run-time error number. The printer may hold bytes and
+  // write them later: the output whose write fails gets the error. Nothing is half sent from
+  // the program's point of view: a failed output is sent again whole on a retry, and the
+  // printer adds of it only what it did not take the first time. kPrinterWouldWait at most
+  // once for an output, before the printer is waited for.
   virtual int PrinterSend(std::string_view bytes) = 0;
-  // The print run is over: a piped printer command is ended, a file is flushed, a PDF is
-  // drawn and put in place. 0 or a run-time error number; after a failure the run is kept,
-  // and the next PrinterEndJob tries to finish it again.
+  // The print run is over: what is held is written, a piped printer command is ended, a
+  // file is flushed, a PDF is drawn and put in place. 0 or a run-time error number; after a
+  // failure the run is kept, and the next PrinterEndJob tries to finish it again. While it
+  // waits for a printer command to finish, Esc gives the run up: kPrinterJobGivenUp.
   virtual int PrinterEndJob() = 0;
   // The print run is given up: it ends as PrinterEndJob ends it where it can, and what could
   // not be finished is let go.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "frame/program.h"
+#include "profiles/profile_merge.h"
 #include "profiles/profile_record.h"
 
 namespace unitprof {
@@ -19,9 +20,24 @@ void CloseProfileFile(Program& program);
 bool IsProfilePresent(Program& program, int n);
 // The 261 bytes of record n split into its nine parts, each at full width.
 ProfileRecord ReadProfile(Program& program, int n);
-// Writes record n as one positioned write of its 261 bytes, then closes the file (which puts
-// it on disk) and opens it again. No other byte of the file changes; a write past the end
-// leaves the records it skips as zero bytes.
+// Writes record n as one positioned write of its 261 bytes under the record's lock, whatever
+// another copy stored there, then closes the file (which puts it on disk) and opens it again. No
+// other byte of the file changes; a write past the end leaves the records it skips as zero bytes.
 void WriteProfile(Program& program, int n, const ProfileRecord& record);
+
+// Opens the record file again when the file open is no longer the one at its name (a restore
+// from a backup put another there, or it was removed), so that what is read and saved is in
+// the file that is there.
+void RefreshProfileFile(Program& program);
+
+// F10's save of record n, which this screen loaded as `loaded` and the user made `edited`:
+// under the record's lock, the record is read again and merged field by field with what
+// another copy of the program may have saved meanwhile (ProfileMerge). Written when no field
+// was changed to different values by both; the file is then closed and opened again, as by
+// WriteProfile. Otherwise nothing is written, `loaded` becomes the record as stored and
+// `edited` the merge with this user's values in the fields both changed, so that saving again
+// puts this user's values over the other copy's. A record that is now absent or another
+// unit's is written as this user has it. The merge is returned.
+ProfileMerge SaveProfile(Program& program, int n, ProfileRecord& loaded, ProfileRecord& edited);
 
 }  // namespace unitprof

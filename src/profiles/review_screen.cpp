@@ -81,6 +81,7 @@ int EnterUnitNumber(Program& program) {
 ProfileRecord LoadWorkingProfile(Program& program, int r) {
   Console& console = program.console;
   const std::string& identifier = program.context.UnitNumbers[r];
+  RefreshProfileFile(program);
   if (IsProfilePresent(program, r)) {
     ProfileRecord record = ReadProfile(program, r);
     if (IsValidProfile(record, identifier)) return record;
@@ -169,9 +170,32 @@ void DrawFields(Program& program, const ProfileRecord& profile) {
   }
 }
 
-// Line 3330: edits the fields one after another until F10 (the profile is written as record
-// r) or Esc (nothing is written).
-void EditProfile(Program& program, int r, ProfileRecord& profile) {
+// Line 3330, in the place and colours of the disk messages: another copy of the program saved
+// unit r since this screen loaded it and changed a field this user changed too. True for F10
+// (this user's values are saved over those), false for Esc (nothing is written, the other
+// copy's values stay); other keys are dropped.
+bool ChangedElsewhereMessage(Program& program) {
+  Console& console = program.console;
+  const SuiteContext& context = program.context;
+  console.MoveCursor(25, 10);
+  console.SetColor(context.ColorItem, 0);
+  console.Write("Changed at another terminal");
+  ShortTone(program);
+  console.Write(", F10 to save yours, Esc to keep theirs.");
+  console.SetColor(context.ColorText, 0);
+  for (;;) {
+    const std::string key = console.WaitKey();
+    if (key == kEscapeKey) return false;
+    if (key == ExtendedKey(kScanF10)) break;
+  }
+  console.MoveCursor(25, 10);
+  console.Write(std::string(69, ' '));
+  return true;
+}
+
+// Line 3330: edits the fields one after another until F10 (the profile is saved as record r,
+// merged with what another copy saved meanwhile) or Esc (nothing is written).
+void EditProfile(Program& program, int r, const ProfileRecord& as_loaded, ProfileRecord& profile) {
   Console& console = program.console;
   EditParams& edit = program.edit;
 
@@ -198,7 +222,10 @@ void EditProfile(Program& program, int r, ProfileRecord& profile) {
       return;
     } else if (key == "D") {
       // The mark and the key go back as loaded, from the valid record or the blank one.
-      WriteProfile(program, r, profile);
+      ProfileRecord loaded = as_loaded;
+      while (!SaveProfile(program, r, loaded, profile).conflicts.empty()) {
+        if (!ChangedElsewhereMessage(program)) return;
+      }
       return;
     } else {  // Enter, Tab, the field filled up, Ctrl+End on an empty field
       ++field;
@@ -212,9 +239,10 @@ void ReviewScreen(Program& program) {
   const int r = EnterUnitNumber(program);
   if (r == 0) return;
   ProfileRecord profile = LoadWorkingProfile(program, r);
+  const ProfileRecord loaded = profile;
   DrawAssignment(program, r);
   DrawFields(program, profile);
-  EditProfile(program, r, profile);
+  EditProfile(program, r, loaded, profile);
 }
 
 }  // namespace unitprof

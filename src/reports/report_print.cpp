@@ -69,10 +69,26 @@ void PrintHeading(Program& program, PrintCounts& counts) {
   counts.LinesOnPage = static_cast<int16_t>(counts.LinesOnPage + 2);
 }
 
+// Whether record n is present (n x 261 <= the file's length), the file's length asked only
+// for a record beyond the records last seen: an open record file only grows (records are written in
+// place or added at its end), so a length once seen covers every record before it.
+class PresentRecords {
+ public:
+  bool Has(Program& program, int n) {
+    if (n > seen_) {
+      seen_ = static_cast<int>(program.console.FileLength(kProfileChannel) / kProfileRecordLength);
+    }
+    return n <= seen_;
+  }
+
+ private:
+  int seen_ = 0;
+};
+
 // Entry n is printed when it names a unit whose record is present and valid.
-bool HasValidProfile(Program& program, int n, ProfileRecord& record) {
+bool HasValidProfile(Program& program, int n, PresentRecords& present, ProfileRecord& record) {
   const std::string& identifier = program.context.UnitNumbers[n];
-  if (identifier.empty() || !IsProfilePresent(program, n)) return false;
+  if (identifier.empty() || !present.Has(program, n)) return false;
   record = ReadProfile(program, n);
   return IsValidProfile(record, identifier);
 }
@@ -146,9 +162,10 @@ void PrintReport(Program& program, const ReportFlags& flags, PrintCounts& counts
   PrintTitleLines(program, counts);
   PrintHeading(program, counts);
   ProfileRecord record;
+  PresentRecords present;
   for (int n = 1; n <= context.UnitCount; ++n) {
     console.SetLine(lines::kReportHeading);
-    if (!HasValidProfile(program, n, record)) continue;
+    if (!HasValidProfile(program, n, present, record)) continue;
     console.SetLine(lines::kReportUnitLoop);
     PrintUnit(program, flags, n, record, counts);
   }
@@ -225,7 +242,7 @@ void SuspendCheck(Program& program) {
   Console& console = program.console;
   const SuiteContext& context = program.context;
   LineScope line(console, lines::kSuspendCheck);
-  if (console.ReadKey() != " ") return;  // any other key is dropped
+  if (console.PollKey() != " ") return;  // any other key is dropped
   const int row = console.CursorRow();
   const int column = console.CursorColumn();
   {

@@ -265,6 +265,21 @@ TEST_F(ConsoleTest, PrinterPositionCountsPrintableBytesOnly) {
                                    std::string(6, ' ') + "   \r\n");
 }
 
+// A line end puts the print position back to column 1 whatever came before it: an ESC at
+// the end of a text does not take the CR of the line end as its second byte.
+TEST_F(ConsoleTest, LineEndAfterAnEscapeStillStartsTheLineAtColumnOne) {
+  for (const char* line_end : {"\r\n", "\r"}) {
+    SCOPED_TRACE(line_end[1] == '\n' ? "CR LF" : "CR");
+    console.PrinterWrite(std::string("text ending in ESC\x1B") + line_end);
+    EXPECT_EQ(console.PrinterPosition(), 1);
+    console.PrinterWrite(
+        "\x1B"
+        "EUnit:A2");  // the ESC's letter takes no column again
+    EXPECT_EQ(console.PrinterPosition(), 8);
+    console.PrinterLineEnd();
+  }
+}
+
 TEST_F(ConsoleTest, AFailedPrinterOutputIsSentAgainWhole) {
   ScriptedHandler handler(console, {Recovery::kRetry, Recovery::kRetry});
   console.InstallErrorHandler(&handler);

@@ -1,12 +1,15 @@
 // Text files that replace the file they name: the old file stands until the close, the new
 // one is then in its place whole, and an abandoned one leaves nothing behind.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "frame/console.h"
 #include "frame/files.h"
@@ -217,6 +220,104 @@ TEST_F(FileReplace, AClosingRetriedAfterEachOfItsStepsFailedFinishesOnce) {
   EXPECT_EQ(ReadFile(path), "new\r\n");
   EXPECT_EQ(NamesIn(dir.path()), std::set<std::string>{"UPROF.DAT"});
   EXPECT_FALSE(console.IsOpen(3));
+}
+
+// The new file is synced before anything puts it in place, and the folder after the rename.
+TEST_F(FileReplace, TheNewFileIsSyncedThenNamedAndRenamedThenTheFolderSynced) {
+  for (const bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "unnamed new file" : "named new file");
+    HeadlessBackend fresh;
+    Console copy{fresh};
+    copy.InstallErrorHandler(&handler);
+    if (!unnamed) fresh.Files().DisableUnnamedFiles();
+    WriteFile(path, "old\r\n");
+    copy.OpenTextReplace(3, path);
+    copy.WriteTextLine(3, "new");
+    EXPECT_TRUE(fresh.Files().Journal().empty());
+    copy.Close(3);
+    const std::vector<FileEvent>& journal = fresh.Files().Journal();
+    ASSERT_EQ(journal.size(), unnamed ? 4u : 3u);
+    size_t at = 0;
+    EXPECT_EQ(journal[at].kind, FileEvent::kSync);
+    std::string staging = journal[at++].path;
+    if (unnamed) {
+      EXPECT_EQ(staging, "");  // no name yet: a kill now leaves nothing
+      EXPECT_EQ(journal[at].kind, FileEvent::kLink);
+      staging = journal[at++].to;
+      EXPECT_EQ(staging.rfind(path + ".new.", 0), 0u) << staging;
+    } else {
+      EXPECT_EQ(staging.rfind(path + ".", 0), 0u) << staging;
+    }
+    EXPECT_EQ(journal[at++], (FileEvent{FileEvent::kRename, staging, path}));
+    EXPECT_EQ(journal[at++], (FileEvent{FileEvent::kSyncFolder, dir.path().string(), ""}));
+    EXPECT_EQ(ReadFile(path), "new\r\n");
+    EXPECT_EQ(NamesIn(dir.path()), std::set<std::string>{"UPROF.DAT"});
+    EXPECT_TRUE(handler.seen.empty());
+    copy.InstallErrorHandler(nullptr);
+  }
+}
+
+TEST_F(FileReplace, AnUnnamedNewFileLeavesNoNameBesideTheOldOneUntilItIsComplete) {
+  WriteFile(path, "old\r\n");
+  console.OpenTextReplace(3, path);
+  console.WriteTextLine(3, "new");
+  EXPECT_EQ(NamesIn(dir.path()), std::set<std::string>{"UPROF.DAT"});
+  console.Release(3);
+  EXPECT_EQ(NamesIn(dir.path()), std::set<std::string>{"UPROF.DAT"});
+  EXPECT_EQ(ReadFile(path), "old\r\n");
+}
+
+// A failure after the unnamed file got its name, given up: the name goes with it.
+TEST_F(FileReplace, AFailedRenameGivenUpRemovesTheNamedNewFile) {
+  WriteFile(path, "old\r\n");
+  console.OpenTextReplace(3, path);
+  console.WriteTextLine(3, "new");
+  backend.Files().InjectFault(FileOp::kRename, 1, 61);
+  console.Close(3);  // skipped: let go
+  EXPECT_EQ(handler.seen, (std::vector<std::pair<int, int>>{{61, 0}}));
+  EXPECT_EQ(ReadFile(path), "old\r\n");
+  EXPECT_EQ(NamesIn(dir.path()), std::set<std::string>{"UPROF.DAT"});
+}
+
+// What killed copies left beside UPROF.DAT: the next save removes this program's new files
+// that nobody is at work on, and nothing else.
+TEST_F(FileReplace, TheNextSaveRemovesOnlyTheNewFilesKilledCopiesLeft) {
+  WriteFile(path, "old\r\n");
+  const auto made = [&](const std::string& name, int age_seconds) {
+    const std::string file = dir.File(name);
+    WriteFile(file, "left\r\n");
+    const timespec when[2] = {{time(nullptr) - age_seconds, 0}, {time(nullptr) - age_seconds, 0}};
+    utimensat(AT_FDCWD, file.c_str(), when, 0);
+  };
+  constexpr int kTwoHours = 7200;
+  made("UPROF.DAT.aB3xY9", kTwoHours);     // named from the start, old: removed
+  made("UPROF.DAT.Fresh1", 60);            // named from the start, young: its maker may be at work
+  made("UPROF.DAT.Held00", kTwoHours);     // held by a copy at work
+  made("UPROF.DAT.new.Zq81Lm", 0);         // named just before its rename: removed
+  made("UPROF.DAT.new.Held11", 0);         // held by a copy at work
+  made("UPROF.DAT.bak", kTwoHours);        // not this program's
+  made("UPROF.DAT.abcdefg", kTwoHours);    // seven letters: not this program's
+  made("UNITDS.DAT.aB3xY9", kTwoHours);    // another file's name
+  made("UPROF.DAT.new.Zq81L", kTwoHours);  // five letters
+  std::vector<int> held;
+  for (const char* name : {"UPROF.DAT.Held00", "UPROF.DAT.new.Held11"}) {
+    const int fd = open(dir.File(name).c_str(), O_RDWR | O_CLOEXEC);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(fcntl(fd, F_OFD_SETLK, &lock), 0);
+    held.push_back(fd);
+  }
+  console.OpenTextReplace(3, path);
+  console.WriteTextLine(3, "new");
+  console.Close(3);
+  for (int fd : held) close(fd);
+  EXPECT_EQ(NamesIn(dir.path()),
+            (std::set<std::string>{"UPROF.DAT", "UPROF.DAT.Fresh1", "UPROF.DAT.Held00",
+                                   "UPROF.DAT.new.Held11", "UPROF.DAT.bak", "UPROF.DAT.abcdefg",
+                                   "UNITDS.DAT.aB3xY9", "UPROF.DAT.new.Zq81L"}));
+  EXPECT_EQ(ReadFile(path), "new\r\n");
+  EXPECT_TRUE(handler.seen.empty());
 }
 
 }  // namespace

@@ -67,8 +67,8 @@ TEST(ReviewScreenFaults, EveryFailedOperationOfASaveIsRetriedAndLosesNothing) {
       {"overwrite record 3 of 6", six, 3},
       {"extend a file of 2 records to record 5", {six[0], six[1]}, 5},
   };
-  const std::vector<FileOp> kinds = {FileOp::kOpen, FileOp::kRead, FileOp::kWrite, FileOp::kLength,
-                                     FileOp::kClose};
+  const std::vector<FileOp> kinds = {FileOp::kOpen,   FileOp::kRead,  FileOp::kWrite,
+                                     FileOp::kLength, FileOp::kClose, FileOp::kLock};
   const std::vector<int> errors = {kPermissionDenied, kDiskFull, kDiskNotReady, kDiskMediaError};
   for (const Scenario& scenario : scenarios) {
     const std::string& id = kSuiteUnits[scenario.unit - 1].id;

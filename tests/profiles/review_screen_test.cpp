@@ -400,9 +400,19 @@ TEST(ReviewScreen, ARecordOfAnotherUnitShowsBlankFieldsAndF10OverwritesIt) {
   suite.backend.ScriptText("new");
   suite.backend.Script({kF10});
   suite.Run();
+  // The other unit's "old 1".."old 7" are not shown: every field is blank, field 1 between
+  // the editor's markers and in its colours, the others in the text colour.
   const ScreenBuffer& editing = suite.backend.waits[6];
+  EXPECT_EQ(EditedField(editing), 1);
   for (int row = 12; row <= 18; ++row) {
-    EXPECT_EQ(TextAt(editing, row, 26, 7), row == 12 ? "       " : "       ") << row;
+    const int width = row <= 16 ? 30 : 50;
+    EXPECT_EQ(TextAt(editing, row, 26, width), std::string(width, ' ')) << row;
+    if (row == 12) {
+      EXPECT_EQ(TextAt(editing, row, 25, 32), "\xDD" + std::string(30, ' ') + "\xDE");
+      EXPECT_TRUE(ColorsAre(editing, row, 26, width, suite.context.ColorTitle, 7));
+    } else {
+      EXPECT_TRUE(ColorsAre(editing, row, 26, width, suite.context.ColorText, 0)) << row;
+    }
   }
   ProfileRecord expected = BlankProfile("A102");
   expected.Field(1) = "new";

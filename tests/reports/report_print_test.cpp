@@ -241,6 +241,26 @@ TEST(ReportPrint, TheEchoScrollsRowsOneToTwentyFourAndRowTwentyFiveStays) {
   EXPECT_EQ(echo.CursorColumn(), 1);
 }
 
+// A field whose stored text ends in ESC: the line end after it still ends the line, and the
+// next unit's header stays whole ("In use by:" at position 20, on the header's own line).
+TEST(ReportPrint, FieldEndingInEscapeLeavesTheNextHeaderWhole) {
+  ReportRun run;
+  const std::string escaped = std::string(29, 'x') + "\x1B";
+  run.WriteSuite({{.identifier = "A1", .name = "Jo Pike", .code = "1J", .fields = {escaped}},
+                  {.identifier = "A2", .name = "Ann Lee", .code = "1A", .fields = {"plain"}}});
+  run.backend.Script(KeysToPrint({1}));
+  run.Run();
+  const std::string field_line = FieldLine("Owner " + std::string(15, '-'), escaped, 30);
+  const std::string second_header = kBoldOn + "Unit:A2" + std::string(12, ' ') + "In use by:";
+  EXPECT_NE(run.backend.Printed().find(field_line + second_header), std::string::npos)
+      << run.backend.Printed();
+  // Each unit is its header line and one field line: no line is broken or added.
+  const std::string& printed = run.backend.Printed();
+  size_t lines = 0;
+  for (size_t at = 0; (at = printed.find(kCrLf, at)) != std::string::npos; at += 2) ++lines;
+  EXPECT_EQ(lines, 4u + 2 * 2);  // the head's four, then two lines a unit
+}
+
 TEST(ReportPrint, AnEmptySuitePrintsTheHeadAndTheFormFeed) {
   ReportRun run;
   run.WriteSuite({});

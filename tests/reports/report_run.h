@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frame/keys.h"
@@ -22,6 +23,15 @@ class ReportBackend : public RecordingBackend {
   void Present(const ScreenBuffer& screen) override {
     RecordingBackend::Present(screen);
     shown = screen;
+    if (keep_presents) presents.emplace_back(clock_readings, screen);
+  }
+  int64_t ClockMs() override {
+    ++clock_readings;
+    return RecordingBackend::ClockMs();
+  }
+  std::string ReadKey(int timeout_ms) override {
+    if (timeout_ms == 0) ++reads_without_waiting;
+    return RecordingBackend::ReadKey(timeout_ms);
   }
   int PrinterSend(std::string_view bytes) override {
     outputs.emplace_back(bytes);
@@ -40,6 +50,12 @@ class ReportBackend : public RecordingBackend {
   std::vector<std::string> outputs;
   ScreenBuffer shown;
   ScreenBuffer screen_at_last_output;
+  // With `keep_presents`, every screen presented, with the number of clock readings before
+  // it: the same point of a run whatever the pace of the presenting.
+  bool keep_presents = false;
+  std::vector<std::pair<int, ScreenBuffer>> presents;
+  int clock_readings = 0;
+  int reads_without_waiting = 0;
 };
 
 // One unit of the small suite.
@@ -60,9 +76,15 @@ inline const std::vector<std::string>& SuiteCaptions() {
   return kCaptions;
 }
 
-// The whole program over the report backend, with the sample context and a fresh DataPath.
-struct ReportRun {
-  ReportRun() : context(SampleContext()) { context.DataPath = data.path().string() + "/"; }
+// The whole program over the report backend (or one made from it), with the sample context
+// and a fresh DataPath.
+template <class Backend = ReportBackend>
+struct BasicReportRun {
+  template <class... BackendArguments>
+  explicit BasicReportRun(BackendArguments&&... arguments)
+      : backend(std::forward<BackendArguments>(arguments)...), context(SampleContext()) {
+    context.DataPath = data.path().string() + "/";
+  }
 
   // Writes the suite: UPROF.DAT, UNITDS.DAT with the records of the units up to the last
   // one that has a record (the `absent_from`-th unit and those after it have none), and
@@ -103,11 +125,12 @@ struct ReportRun {
   std::string DataFile(const std::string& name) const { return context.DataPath + name; }
 
   TempDir data;
-  ReportBackend backend;
+  Backend backend;
   Console console{backend};
   SuiteContext context;
   Program program{console, context};
 };
+using ReportRun = BasicReportRun<>;
 
 inline const std::string kEscKey(1, kEscape);
 inline const std::string kF10Key = ExtendedKey(kScanF10);

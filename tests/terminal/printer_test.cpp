@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "frame/printer/printer_port.h"
@@ -36,6 +37,36 @@ std::string ReadAll(const std::filesystem::path& path) {
   return text.str();
 }
 
+// Long enough that a wait that runs to its end fails the test instead.
+constexpr milliseconds kForever = std::chrono::hours(1);
+
+// The process id in `path`, or 0.
+pid_t ProcessIn(const std::string& path) {
+  std::ifstream in(path);
+  pid_t pid = 0;
+  return in >> pid ? pid : 0;
+}
+
+// Whether `pid` has ended (a zombie waiting for its reaper counts as ended), polled against
+// a deadline.
+bool WaitUntilGone(pid_t pid) {
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  for (;;) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    const bool running = std::getline(stat, line) && line.find(") Z") == std::string::npos;
+    if (!running) return true;
+    if (Clock::now() > deadline) return false;
+    std::this_thread::sleep_for(milliseconds(10));
+  }
+}
+
+// Sends as the console does: once more when the port says that it would wait.
+int Send(PrinterPort& printer, std::string_view bytes) {
+  const int result = printer.Send(bytes);
+  return result == kPrinterPortWouldWait ? printer.Send(bytes) : result;
+}
+
 // A fresh folder, and SIGPIPE ignored as the terminal backend has it.
 class PrinterPortTest : public ::testing::Test {
  protected:
@@ -55,6 +86,15 @@ class PrinterPortTest : public ::testing::Test {
     }
     return true;
   }
+  // Polls until `path` holds a process id a command wrote.
+  bool WaitForProcessFile(const std::string& path) {
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (ProcessIn(path) <= 0) {
+      if (Clock::now() > deadline) return false;
+      std::this_thread::sleep_for(milliseconds(10));
+    }
+    return true;
+  }
   std::filesystem::path dir_;
 };
 
@@ -67,9 +107,9 @@ TEST_F(PrinterPortTest, FileIsAppendedToRunAfterRun) {
       "E\x0E"
       "bold wide\x1B"
       "F\r\n\x0C";
-  EXPECT_EQ(printer.Send(control), 0);
+  EXPECT_EQ(Send(printer, control), 0);
   printer.EndJob();
-  EXPECT_EQ(printer.Send("second run"), 0);
+  EXPECT_EQ(Send(printer, "second run"), 0);
   printer.EndJob();
   EXPECT_EQ(ReadAll(file), "old\n" + control + "second run");
 }
@@ -93,7 +133,7 @@ TEST_F(PrinterPortTest, DefaultIsLpt1InTheCurrentDirectory) {
   std::filesystem::current_path(dir_);
   {
     PrinterPort printer(PrinterFromEnvironment());
-    EXPECT_EQ(printer.Send("page"), 0);
+    EXPECT_EQ(Send(printer, "page"), 0);
   }
   std::filesystem::current_path(previous);
   EXPECT_EQ(ReadAll(Path("LPT1.PRN")), "page");
@@ -111,31 +151,33 @@ TEST_F(PrinterPortTest, FailuresHaveTheirNumbers) {
   };
   for (const Case& c : cases) {
     PrinterPort printer(c.destination);
-    EXPECT_EQ(printer.Send("line\r\n"), c.error) << c.destination;
-    EXPECT_EQ(printer.Send("line\r\n"), c.error) << c.destination << " again";
+    EXPECT_EQ(Send(printer, "line\r\n"), c.error) << c.destination;
+    EXPECT_EQ(Send(printer, "line\r\n"), c.error) << c.destination << " again";
   }
   EXPECT_FALSE(std::filesystem::exists(Path("missing")));
 }
 
 // A file that takes part of an output and then fails is cut back: a retry sends it whole.
+// (The output is larger than the port holds, so that it is written at once.)
 TEST_F(PrinterPortTest, PartlyWrittenOutputIsTakenBack) {
   const std::string file = Path("limited.out");
   PrinterPort printer(file);
-  ASSERT_EQ(printer.Send("12345"), 0);
+  ASSERT_EQ(Send(printer, "12345"), 0);
   std::signal(SIGXFSZ, SIG_IGN);
   rlimit previous{};
   getrlimit(RLIMIT_FSIZE, &previous);
   rlimit limit = previous;
-  limit.rlim_cur = 10;
+  limit.rlim_cur = 100000;
   setrlimit(RLIMIT_FSIZE, &limit);
-  const int error = printer.Send("67890abcdef");
+  const std::string output = LongOutput();
+  const int error = Send(printer, output);
   setrlimit(RLIMIT_FSIZE, &previous);
   std::signal(SIGXFSZ, SIG_DFL);
   EXPECT_EQ(error, 27);
   EXPECT_EQ(ReadAll(file), "12345");
-  EXPECT_EQ(printer.Send("67890abcdef"), 0);
+  EXPECT_EQ(Send(printer, output), 0);
   printer.EndJob();
-  EXPECT_EQ(ReadAll(file), "1234567890abcdef");
+  EXPECT_EQ(ReadAll(file), "12345" + output);
 }
 
 TEST_F(PrinterPortTest, CommandRunsOncePerPrintRun) {
@@ -143,10 +185,10 @@ TEST_F(PrinterPortTest, CommandRunsOncePerPrintRun) {
   const std::string runs = Path("runs");
   PrinterPort printer("|echo run >> " + runs + "; cat >> " + out);
   for (int job = 1; job <= 2; ++job) {
-    EXPECT_EQ(printer.Send("line one\r\n"), 0);
-    EXPECT_EQ(printer.Send(std::string("\x1B"
-                                       "E\x0C",
-                                       3)),
+    EXPECT_EQ(Send(printer, "line one\r\n"), 0);
+    EXPECT_EQ(Send(printer, std::string("\x1B"
+                                        "E\x0C",
+                                        3)),
               0);
     printer.EndJob();  // waits for the command
   }
@@ -163,27 +205,31 @@ TEST_F(PrinterPortTest, CommandThatHasExitedIsDeviceFaultAndStartsAgain) {
   int error = 0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (error == 0 && std::chrono::steady_clock::now() < deadline) {
-    error = printer.Send("line\r\n");
+    error = Send(printer, "line\r\n");
     if (error == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_EQ(error, 25);
   ASSERT_TRUE(WaitForFile(runs, "run\n"));
-  printer.Send("retry\r\n");  // a retry starts the command again
+  Send(printer, "retry\r\n");  // a retry starts the command again
   printer.EndJob();
   EXPECT_TRUE(WaitForFile(runs, "run\nrun\n"));
 }
 
 // A command that stops reading is a device timeout after the wait, not a program that hangs;
-// Esc lets it go at once.
+// Esc lets it go at once: it is stopped, not waited for (it would take forever).
 TEST_F(PrinterPortTest, CommandThatDoesNotReadTimesOut) {
+  const std::string pid_file = Path("pid");
   const auto start = Clock::now();
   {
-    PrinterPort printer("|sleep 5", milliseconds(200));
-    EXPECT_EQ(printer.Send(LongOutput()), 24);
-    EXPECT_EQ(printer.Send(LongOutput()), 24);  // Enter: the printer is still not taking it
+    PrinterPort printer("|echo $$ > " + pid_file + "; exec sleep 3600", milliseconds(200),
+                        kForever);
+    EXPECT_EQ(Send(printer, LongOutput()), 24);
+    EXPECT_EQ(Send(printer, LongOutput()), 24);  // Enter: the printer is still not taking it
     printer.Abandon();
   }
-  EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+  EXPECT_LT(Clock::now() - start, kForever / 2);
+  ASSERT_TRUE(WaitForProcessFile(pid_file));
+  EXPECT_TRUE(WaitUntilGone(ProcessIn(pid_file)));
 }
 
 // A device (here a FIFO) that takes no bytes times out; each retry sends only the rest. One
@@ -201,11 +247,11 @@ TEST_F(PrinterPortTest, DeviceThatTakesNoBytesTimesOut) {
   PrinterPort printer(device, milliseconds(100));
   const std::string bytes = LongOutput();
   std::string got;
-  int error = printer.Send(bytes);
+  int error = Send(printer, bytes);
   EXPECT_EQ(error, 24);
   for (int retry = 0; error != 0 && retry < 20; ++retry) {
     drain(got);
-    error = printer.Send(bytes);
+    error = Send(printer, bytes);
   }
   EXPECT_EQ(error, 0);
   printer.EndJob();
@@ -219,40 +265,106 @@ TEST_F(PrinterPortTest, RetryAfterTimeoutSendsTheRestOnce) {
   const std::string out = Path("slow.out");
   PrinterPort printer("|sleep 0.3; cat > " + out, milliseconds(100));
   const std::string bytes = LongOutput();
-  int error = printer.Send(bytes);
+  int error = Send(printer, bytes);
   EXPECT_EQ(error, 24);
   for (int retry = 0; error != 0 && retry < 50; ++retry) {
-    error = printer.Send(bytes);
+    error = Send(printer, bytes);
     EXPECT_TRUE(error == 0 || error == 24) << error;
   }
   EXPECT_EQ(error, 0);
-  EXPECT_EQ(printer.Send("end\r\n"), 0);
+  EXPECT_EQ(Send(printer, "end\r\n"), 0);
   EXPECT_EQ(printer.EndJob(), 0);
   EXPECT_EQ(ReadAll(out), bytes + "end\r\n");
+}
+
+// Outputs held by the port, then one that fills the pipe part-way through itself: the retry
+// adds only the rest of it, and the held ones go out once.
+TEST_F(PrinterPortTest, HeldOutputsAndAPartlyTakenOutputGoOutOnce) {
+  const std::string out = Path("slow.out");
+  const std::string go = Path("go");
+  PrinterPort printer("|while [ ! -e " + go + " ]; do sleep 0.02; done; cat > " + out,
+                      milliseconds(100));
+  std::string sent;
+  for (int line = 1; line <= 100; ++line) {
+    const std::string bytes = "held line " + std::to_string(line) + "\r\n";
+    ASSERT_EQ(Send(printer, bytes), 0);
+    sent += bytes;
+  }
+  const std::string bytes = LongOutput();
+  int error = Send(printer, bytes);
+  EXPECT_EQ(error, 24);
+  std::ofstream(go) << "";
+  for (int retry = 0; error != 0 && retry < 100; ++retry) {
+    error = Send(printer, bytes);
+    EXPECT_TRUE(error == 0 || error == 24) << error;
+  }
+  EXPECT_EQ(error, 0);
+  sent += bytes;
+  EXPECT_EQ(printer.EndJob(), 0);
+  EXPECT_TRUE(ReadAll(out) == sent);
+}
+
+// A device or command that takes no more bytes just now: the first try says that it would
+// wait, without waiting; the same output again waits, and adds only the rest.
+TEST_F(PrinterPortTest, FirstTryAtAFullPipeSaysItWouldWait) {
+  const std::string out = Path("out");
+  const std::string go = Path("go");
+  PrinterPort printer("|while [ ! -e " + go + " ]; do sleep 0.02; done; cat > " + out, kForever);
+  const std::string bytes = LongOutput();
+  EXPECT_EQ(printer.Send("first\r\n"), 0);
+  EXPECT_EQ(printer.Send(bytes), kPrinterPortWouldWait);
+  std::ofstream(go) << "";
+  EXPECT_EQ(printer.Send(bytes), 0);
+  EXPECT_EQ(printer.EndJob(), 0);
+  EXPECT_TRUE(ReadAll(out) == "first\r\n" + bytes);
+}
+
+// What the port holds goes to a device or command when the program is about to wait for a
+// key, without waiting itself: the printer is not left behind the screen.
+TEST_F(PrinterPortTest, HeldBytesArePushedBeforeAKeyWait) {
+  const std::string out = Path("out");
+  PrinterPort printer("|cat > " + out);
+  std::string sent;
+  for (int line = 1; line <= 20; ++line) {
+    const std::string bytes = "line " + std::to_string(line) + "\r\n";
+    ASSERT_EQ(Send(printer, bytes), 0);
+    sent += bytes;
+  }
+  printer.Push();
+  EXPECT_TRUE(WaitForFile(out, sent));  // the run is not over: the command reads as it goes
+  EXPECT_EQ(Send(printer, "end\r\n"), 0);
+  EXPECT_EQ(printer.EndJob(), 0);
+  EXPECT_EQ(ReadAll(out), sent + "end\r\n");
 }
 
 // A command that fails at the end of the run is a device fault; one still running is stopped
 // with what it started.
 TEST_F(PrinterPortTest, CommandThatFailsAtTheEndIsDeviceFault) {
   const std::string late = Path("late");
+  const std::string started = Path("started");
   struct Case {
     std::string command;
     milliseconds finish;
   };
+  // The last one starts a process of its own (which notes its pid) that would write `late`
+  // after a while: it is stopped with the command.
   const Case cases[] = {
-      {"cat >/dev/null; exit 3", kPrinterCommandFinish},
-      {"cat >/dev/null; kill -9 $$", kPrinterCommandFinish},
-      {"cat >/dev/null; (sleep 0.3; echo late > " + late + "); true", milliseconds(100)},
+      {"cat >/dev/null; exit 3", kForever},
+      {"cat >/dev/null; kill -9 $$", kForever},
+      {"cat >/dev/null; sh -c 'echo $$ > " + started + "; sleep 3600; echo late > " + late +
+           "' & while [ ! -s " + started + " ]; do sleep 0.01; done; wait",
+       milliseconds(500)},
   };
   for (const Case& c : cases) {
     PrinterPort printer("|" + c.command, kPrinterDeviceWait, c.finish);
-    EXPECT_EQ(printer.Send("line\r\n"), 0) << c.command;
+    EXPECT_EQ(Send(printer, "line\r\n"), 0) << c.command;
     const auto start = Clock::now();
     EXPECT_EQ(printer.EndJob(), 25) << c.command;
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2)) << c.command;
+    EXPECT_LT(Clock::now() - start, kForever / 2) << c.command;  // not waited for to the end
     printer.Abandon();
   }
-  std::this_thread::sleep_for(milliseconds(500));
+  ASSERT_TRUE(WaitForProcessFile(started));
+  EXPECT_TRUE(WaitUntilGone(ProcessIn(started)));
   EXPECT_FALSE(std::filesystem::exists(late));
 }
 
@@ -262,15 +374,15 @@ TEST_F(PrinterPortTest, RetriedEndRunsTheCommandAgainWithTheWholeRun) {
   const std::string runs = Path("runs");
   const std::string ready = Path("ready");
   PrinterPort printer("|echo run >> " + runs + "; cat > " + out + "; test -e " + ready);
-  EXPECT_EQ(printer.Send("one\r\n"), 0);
-  EXPECT_EQ(printer.Send("two\r\n"), 0);
+  EXPECT_EQ(Send(printer, "one\r\n"), 0);
+  EXPECT_EQ(Send(printer, "two\r\n"), 0);
   EXPECT_EQ(printer.EndJob(), 25);
   EXPECT_EQ(printer.EndJob(), 25);
   std::ofstream(ready) << "";
   EXPECT_EQ(printer.EndJob(), 0);
   EXPECT_EQ(ReadAll(out), "one\r\ntwo\r\n");
   EXPECT_EQ(ReadAll(runs), "run\nrun\nrun\n");
-  EXPECT_EQ(printer.Send("three\r\n"), 0);
+  EXPECT_EQ(Send(printer, "three\r\n"), 0);
   EXPECT_EQ(printer.EndJob(), 0);
   EXPECT_EQ(ReadAll(out), "three\r\n");
 }
@@ -285,12 +397,12 @@ TEST_F(PrinterPortTest, CommandStartedAgainGetsTheRunSoFar) {
   const auto deadline = Clock::now() + std::chrono::seconds(10);
   for (int line = 1; error == 0 && Clock::now() < deadline; ++line) {
     const std::string bytes = "line " + std::to_string(line) + "\r\n";
-    error = printer.Send(bytes);
+    error = Send(printer, bytes);
     if (error == 0) sent += bytes;
     if (error != 0) {
       std::ofstream(ready) << "";
       EXPECT_EQ(error, 25);
-      EXPECT_EQ(printer.Send(bytes), 0);  // Enter
+      EXPECT_EQ(Send(printer, bytes), 0);  // Enter
       sent += bytes;
     }
   }
@@ -303,7 +415,7 @@ TEST_F(PrinterPortTest, AbandonAfterFailureSendsNothingMore) {
   const std::string out = Path("out");
   const std::string runs = Path("runs");
   PrinterPort printer("|echo run >> " + runs + "; cat >> " + out + "; exit 3");
-  EXPECT_EQ(printer.Send("line\r\n"), 0);
+  EXPECT_EQ(Send(printer, "line\r\n"), 0);
   EXPECT_EQ(printer.EndJob(), 25);
   printer.Abandon();
   EXPECT_EQ(printer.EndJob(), 0);

@@ -100,10 +100,11 @@ std::vector<int> ProcessesOfSession(int session) {
   return found;
 }
 
-constexpr int kUnits = 60;
+constexpr int kUnits = 900;
 
 // A suite of kUnits flats, each with a profile whose first field is filled, so that a print
-// run of field 1 prints some 8 KiB.
+// run of field 1 prints some 80 KiB: more than the printer port holds and the pipe takes
+// together, so that the run waits for the printer part-way.
 void WriteSuite(const SuiteFolder& suite) {
   std::vector<std::string> units;
   std::string records;
@@ -118,7 +119,7 @@ void WriteSuite(const SuiteFolder& suite) {
 }
 
 // The printer: a FIFO whose read end the test holds, with the smallest pipe there is, so
-// that a print run fills it and then waits for room: the run is under way when the signal
+// that a print run reaches it and then waits for room: the run is under way when the signal
 // comes.
 class StalledPrinter {
  public:
@@ -142,9 +143,9 @@ class StalledPrinter {
     int waiting = 0;
     return ioctl(fd_, FIONREAD, &waiting) == 0 ? waiting : -1;
   }
-  // Whether the pipe is full: the next line of the run does not fit, and the program waits
-  // for room (the pipe holds some 30 of the 60 flats, so the run cannot end meanwhile).
-  bool Full() const { return Waiting() > 4096 - 64; }
+  // Whether the run has reached the printer. Until the test takes from the pipe, the run
+  // cannot end: the pipe and what the printer port holds take some 800 of the 900 flats.
+  bool Started() const { return Waiting() > 0; }
 
  private:
   std::string path_;
@@ -201,10 +202,10 @@ void GoTo(Place place, PtyProgram& program, Screen& screen, StalledPrinter& prin
   if (place == Place::kPrinterBox) return;
   program.Type("x");
   ASSERT_TRUE(screen.WaitFor("Press the spacebar to suspend printing")) << screen.Text();
-  for (int waited = 0; waited < 10000 && !printer.Full(); waited += 20) program.Drain(20);
-  ASSERT_TRUE(printer.Full()) << "the print run never filled the printer's pipe: "
-                              << printer.Waiting() << " bytes\n"
-                              << screen.Text();
+  for (int waited = 0; waited < 10000 && !printer.Started(); waited += 20) program.Drain(20);
+  ASSERT_TRUE(printer.Started()) << "the print run never reached the printer's pipe: "
+                                 << printer.Waiting() << " bytes\n"
+                                 << screen.Text();
   if (place == Place::kPrintRun) return;
   // The space is read between two lines of the run, once the printer takes the next ones.
   program.Type(" ");

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "frame/keys.h"
+#include "frame/printer/printer_child.h"
 #include "frame/printer/printer_port.h"
 #include "frame/run_error.h"
 #include "frame/terminal/terminal_caps.h"
@@ -60,12 +61,16 @@ int ExecErrorNumber(int errno_value) {
 
 using Clock = std::chrono::steady_clock;
 
+// How often a print run's question "is a key waiting?" looks at the keyboard.
+constexpr auto kKeyLook = std::chrono::milliseconds(16);
+
 int MillisecondsLeft(Clock::time_point deadline) {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
   return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
 void LeaveAtExit() {
+  StopAllPrinterChildren();
   terminal_signals::Leave();
 }
 
@@ -116,6 +121,8 @@ struct TerminalBackend::State {
   ScreenBuffer last;  // the screen as last presented, redrawn after a resize
   bool presented = false;
   std::string out;
+  Clock::time_point next_key_look{};
+  bool keys_maybe_held = false;  // ncurses may hold bytes read along with the last key
 };
 
 TerminalBackend::TerminalBackend() : state_(std::make_unique<State>()) {}
@@ -237,6 +244,8 @@ bool TerminalBackend::Setup(std::string& error) {
 
 TerminalBackend::~TerminalBackend() {
   State& s = *state_;
+  // The program ends: a printer command still running ends with it.
+  StopAllPrinterChildren();
   if (s.printer) s.printer->Abandon();
   terminal_signals::Leave();
   terminal_signals::Uninstall();
@@ -324,6 +333,7 @@ void TerminalBackend::Present(const ScreenBuffer& screen) {
 
 std::string TerminalBackend::ReadKey(int timeout_ms) {
   State& s = *state_;
+  if (timeout_ms != 0 && s.printer) s.printer->Push();  // a wait: the printer takes what it can
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
   for (;;) {
     HandleEvents();
@@ -335,23 +345,49 @@ std::string TerminalBackend::ReadKey(int timeout_ms) {
         const std::string key = kind == KEY_CODE_YES
                                     ? s.keys.ForKeyCode(static_cast<int>(ch))
                                     : TerminalKeys::ForCharacter(static_cast<char32_t>(ch));
-        if (!key.empty()) return key;
+        if (!key.empty()) {
+          s.keys_maybe_held = true;
+          return key;
+        }
         continue;  // a key without a DOS code: read on
       }
     }
     const int wait_ms = timeout_ms < 0 ? -1 : MillisecondsLeft(deadline);
-    if (wait_ms == 0) return "";
+    if (wait_ms == 0) {
+      s.keys_maybe_held = false;
+      return "";
+    }
     pollfd watched[2] = {{STDIN_FILENO, POLLIN, 0}, {terminal_signals::WakeFd(), POLLIN, 0}};
     if (poll(watched, 2, wait_ms) < 0 && errno != EINTR) return "";
     bool gone = (watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
     if (!gone && s.too_small && (watched[0].revents & POLLIN) != 0) gone = !DropTypedKeys();
-    if (gone) {
-      // The terminal has gone: the program cannot go on without its keyboard.
-      terminal_signals::Leave();
-      raise(SIGHUP);
-      _exit(128 + SIGHUP);
-    }
+    if (gone) EndForGoneTerminal();
   }
+}
+
+void TerminalBackend::EndForGoneTerminal() {
+  // The program cannot go on without its keyboard.
+  StopAllPrinterChildren();
+  terminal_signals::Leave();
+  raise(SIGHUP);
+  _exit(128 + SIGHUP);
+}
+
+bool TerminalBackend::KeyWaiting() {
+  State& s = *state_;
+  if (s.keys_maybe_held) return true;  // the read that follows tells
+  const Clock::time_point now = Clock::now();
+  if (now < s.next_key_look) return false;
+  s.next_key_look = now + kKeyLook;
+  pollfd watched[2] = {{STDIN_FILENO, POLLIN, 0}, {terminal_signals::WakeFd(), POLLIN, 0}};
+  if (poll(watched, 2, 0) <= 0) return false;
+  if ((watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) EndForGoneTerminal();
+  return true;  // a key, or a resize for the read to take
+}
+
+int64_t TerminalBackend::ClockMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch())
+      .count();
 }
 
 bool TerminalBackend::DropTypedKeys() {
@@ -386,11 +422,19 @@ void TerminalBackend::Pause(int seconds) {
 }
 
 int TerminalBackend::PrinterSend(std::string_view bytes) {
-  return state_->printer->Send(bytes);
+  const int result = state_->printer->Send(bytes);
+  return result == kPrinterPortWouldWait ? kPrinterWouldWait : result;
 }
 
 int TerminalBackend::PrinterEndJob() {
-  return state_->printer->EndJob();
+  // Esc gives the wait for a printer command up; other keys are dropped, as while printing.
+  const int result = state_->printer->EndJob([this] {
+    for (std::string key; !(key = ReadKey(0)).empty();) {
+      if (key == std::string(1, kEscape)) return true;
+    }
+    return false;
+  });
+  return result == kPrinterEndGivenUp ? kPrinterJobGivenUp : result;
 }
 
 void TerminalBackend::PrinterAbandonJob() {
@@ -400,6 +444,7 @@ void TerminalBackend::PrinterAbandonJob() {
 int TerminalBackend::HandOff(const std::string& program) {
   State& s = *state_;
   s.printer->Abandon();
+  StopAllPrinterChildren();  // nothing of this program's printing outlives it
   const std::string path = "./" + program;
   terminal_signals::Leave();
   terminal_signals::Uninstall();

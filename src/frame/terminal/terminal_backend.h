@@ -23,6 +23,8 @@ class TerminalBackend : public Platform {
 
   void Present(const ScreenBuffer& screen) override;
   std::string ReadKey(int timeout_ms) override;
+  bool KeyWaiting() override;
+  int64_t ClockMs() override;
   void Tone(int frequency, int ticks) override;
   void Pause(int seconds) override;
   int PrinterSend(std::string_view bytes) override;
@@ -38,6 +40,8 @@ class TerminalBackend : public Platform {
   void HandleEvents();
   // Reads and drops what was typed, and what ncurses holds; false when the terminal is gone.
   bool DropTypedKeys();
+  // The terminal has gone: the program ends as a hang-up ends it.
+  [[noreturn]] void EndForGoneTerminal();
   void TakeSize();
   void SetLeaveAndEnterBytes();
   void Repaint();

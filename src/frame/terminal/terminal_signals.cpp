@@ -10,6 +10,8 @@
 #include <csignal>
 #include <cstring>
 
+#include "frame/printer/printer_child.h"
+
 namespace unitprof::terminal_signals {
 namespace {
 
@@ -81,6 +83,8 @@ void DieOf(int signal) {
 
 void OnEndingSignal(int signal) {
   const int saved_errno = errno;
+  // A printer command still running ends with the program, with what it started.
+  StopAllPrinterChildren();
   Leave();
   DieOf(signal);
   errno = saved_errno;

@@ -1,0 +1,118 @@
+// A record save that meets a full disk part-way through its write: the record file is left
+// as it was when the save is given up with Esc, and the retry after a key, once there is
+// room again, writes the record whole.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "profiles/review_suite.h"
+#include "support/read_only_folder.h"
+
+namespace unitprof {
+namespace {
+
+using namespace testing;
+
+// Sixteen units: record 16 starts 181 bytes before the end of the file's first 4096 bytes,
+// so a full disk takes its write part-way through.
+std::vector<SuiteUnit> SixteenUnits() {
+  std::vector<SuiteUnit> units = kSuiteUnits;
+  for (int n = 8; n <= 16; ++n) units.push_back({"U" + std::to_string(n), "", "", "", "", "", ""});
+  return units;
+}
+
+const std::string kDiskFullMessage = "Disk is full, press any key to continue.";
+
+// How the disk is filled and made free again.
+struct FullDisk {
+  std::function<void()> fill;
+  std::function<void()> free;
+};
+
+// F10 on unit 16 of a file of 15 records, with the disk full: Esc at the message; then F10
+// once more, room made while the message stands, and a key.
+void SaveOnAFullDisk(ReviewSuite& suite, const FullDisk& disk) {
+  std::vector<ProfileRecord> records;
+  for (int n = 1; n <= 15; ++n)
+    records.push_back(TaggedProfile(suite.context.UnitNumbers[n], "old"));
+  suite.WriteProfiles(records);
+  const std::string before = suite.Profiles();
+  const std::vector<std::string> save = {"1", "U", "1", "6", kEnterKey, "n", "e", "w", kF10};
+  int messages = 0;
+  std::string after_esc;
+  suite.backend.on_wait = [&](const ScreenBuffer& screen) {
+    if (screen.RowText(25) == BottomRowWith(10, kDiskFullMessage)) {
+      if (++messages == 2) disk.free();
+    } else if (messages == 1 && after_esc.empty() && ShowsTheMenu(screen)) {
+      after_esc = suite.Profiles();
+    }
+  };
+  disk.fill();
+  suite.backend.Script(save);
+  suite.backend.Script({kEscKey});
+  suite.backend.Script(save);
+  suite.backend.Script({"k"});
+  suite.Run();
+  EXPECT_EQ(messages, 2);
+  // Given up: the file as it was, not 4096 bytes with part of the record.
+  EXPECT_EQ(after_esc, before) << after_esc.size() << " bytes";
+  // The retry wrote the record whole.
+  ProfileRecord saved = BlankProfile("U16");
+  saved.Field(1) = "new";
+  EXPECT_EQ(suite.Profiles(), before + EncodeProfile(saved));
+  EXPECT_TRUE(ShowsTheMenu(suite.LastScreen())) << suite.LastScreen().TextDump();
+}
+
+// The captions of the suite, written into another data folder.
+void MoveSuiteTo(ReviewSuite& suite, const std::string& folder) {
+  const std::string captions = ReadFile(suite.DataFile("UPROF.DAT"));
+  suite.context.DataPath = folder + "/";
+  WriteFile(suite.DataFile("UPROF.DAT"), captions);
+}
+
+TEST(RecordSaveFullDisk, OnAFullTmpfsTheFileStaysAsItWasAndTheRetryWritesTheRecordWhole) {
+  ReadOnlyFolder folder;  // a small tmpfs of its own
+  UNITPROF_NEEDS_MOUNTED(folder);
+  ReviewSuite suite(SixteenUnits());
+  MoveSuiteTo(suite, folder.path());
+  const std::string filler = folder.File("FILLER");
+  SaveOnAFullDisk(suite, {[&] {
+                            std::ofstream out(filler, std::ios::binary);
+                            const std::string block(65536, 'f');
+                            while (out.write(block.data(), block.size())) {
+                            }
+                          },
+                          [&] { std::filesystem::remove(filler); }});
+}
+
+// The same with the file's size limit of the process (RLIMIT_FSIZE), which any user can set:
+// a write past it is cut short and the next one refused (EFBIG).
+TEST(RecordSaveFullDisk, AtTheProcesssFileSizeLimitTheFileStaysAsItWasToo) {
+  ReviewSuite suite(SixteenUnits());
+  rlimit old_limit{};
+  getrlimit(RLIMIT_FSIZE, &old_limit);
+  struct sigaction ignore {};
+  struct sigaction old_action {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &old_action);
+  SaveOnAFullDisk(suite, {[] {
+                            rlimit limit{4000, RLIM_INFINITY};
+                            limit.rlim_max = getrlimit(RLIMIT_FSIZE, &limit) == 0 ? limit.rlim_max
+                                                                                  : RLIM_INFINITY;
+                            limit.rlim_cur = 4000;
+                            setrlimit(RLIMIT_FSIZE, &limit);
+                          },
+                          [&] { setrlimit(RLIMIT_FSIZE, &old_limit); }});
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  sigaction(SIGXFSZ, &old_action, nullptr);
+}
+
+}  // namespace
+}  // namespace unitprof

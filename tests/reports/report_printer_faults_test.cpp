@@ -1,0 +1,175 @@
+// The print run through the real printer port, which holds its bytes and writes them in large
+// pieces, meeting printer faults: a full disk, a file size limit, a missing folder, a pipe
+// that stops reading. The printer prompt shows, the fault is mended, Enter goes on, and the
+// printer ends up with every byte of the run once: what the unfaulted run prints.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "frame/keys.h"
+#include "frame/printer/printer_port.h"
+#include "reports/report_run.h"
+
+namespace unitprof {
+namespace {
+
+using std::chrono::milliseconds;
+using testing::BasicReportRun;
+using testing::KeysToPrint;
+using testing::ReadFile;
+using testing::ReportRun;
+using testing::ReportUnit;
+using testing::TextAt;
+
+const std::string kPrompt = "Please check the Printer, press Enter for retry, Esc for the Menu.";
+
+// Enough units for several of the port's large writes.
+std::vector<ReportUnit> Units() {
+  std::vector<ReportUnit> units;
+  for (int n = 1; n <= 300; ++n) {
+    const std::string number = std::to_string(n);
+    units.push_back({.identifier = "A" + number,
+                     .name = n % 3 == 0 ? "" : "Tenant " + number,
+                     .code = "1T",
+                     .phone = "555" + std::to_string(1000000 + n),
+                     .fields = {"Owner " + number, "Pets", "Bay " + number, "Keys", "Code",
+                                "Notes of unit " + number, "Remarks " + number}});
+  }
+  return units;
+}
+
+// The report backend over the real printer port; at the printer prompt it mends the fault
+// (`mend`, once) and presses Enter.
+class PortBackend : public testing::ReportBackend {
+ public:
+  explicit PortBackend(const std::string& destination) : port(destination, milliseconds(100)) {}
+  int PrinterSend(std::string_view bytes) override {
+    const int result = port.Send(bytes);
+    return result == kPrinterPortWouldWait ? kPrinterWouldWait : result;
+  }
+  int PrinterEndJob() override { return port.EndJob(); }
+  void PrinterAbandonJob() override { port.Abandon(); }
+  std::string ReadKey(int timeout_ms) override {
+    if (timeout_ms < 0 && TextAt(shown, 24, 8, static_cast<int>(kPrompt.size())) == kPrompt) {
+      ++prompts;
+      if (mend) std::exchange(mend, nullptr)();
+      return std::string(1, kEnter);
+    }
+    return testing::ReportBackend::ReadKey(timeout_ms);
+  }
+
+  std::function<void()> mend;
+  int prompts = 0;
+  PrinterPort port;
+};
+
+std::string UnfaultedBytes() {
+  ReportRun run;
+  run.WriteSuite(Units());
+  run.backend.Script(KeysToPrint({1, 2, 3, 4, 5, 6, 7}));
+  run.Run();
+  return run.backend.Printed();
+}
+
+struct Fault {
+  const char* name;
+  // Sets the fault up in `folder`: the printer's destination, the file it prints into, and
+  // how the fault is mended; false (with `why`) where it cannot be made here.
+  std::function<bool(const std::string& folder, std::string& destination, std::string& printed,
+                     std::function<void()>& mend, std::string& why)>
+      make;
+  std::function<void(const std::string& folder)> clean = [](const std::string&) {};
+};
+
+const Fault kFaults[] = {
+    {"a full disk (a small tmpfs)",
+     [](const std::string& folder, std::string& destination, std::string& printed,
+        std::function<void()>& mend, std::string& why) {
+       const std::string disk = folder + "/disk";
+       std::filesystem::create_directory(disk);
+       if (mount("tmpfs", disk.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") != 0) {
+         why = std::string("mounting a tmpfs is not permitted here: ") + std::strerror(errno);
+         return false;
+       }
+       destination = printed = disk + "/LPT1.PRN";
+       mend = [disk] {
+         mount("tmpfs", disk.c_str(), "tmpfs", MS_REMOUNT | MS_NOSUID | MS_NODEV, "size=4m");
+       };
+       return true;
+     },
+     [](const std::string& folder) { umount2((folder + "/disk").c_str(), MNT_DETACH); }},
+    {"a file size limit",
+     [](const std::string& folder, std::string& destination, std::string& printed,
+        std::function<void()>& mend, std::string&) {
+       destination = printed = folder + "/LPT1.PRN";
+       signal(SIGXFSZ, SIG_IGN);
+       rlimit limit{};
+       getrlimit(RLIMIT_FSIZE, &limit);
+       const rlimit previous = limit;
+       limit.rlim_cur = 100000;
+       setrlimit(RLIMIT_FSIZE, &limit);
+       mend = [previous] { setrlimit(RLIMIT_FSIZE, &previous); };
+       return true;
+     },
+     [](const std::string&) { signal(SIGXFSZ, SIG_DFL); }},
+    {"a missing folder",
+     [](const std::string& folder, std::string& destination, std::string& printed,
+        std::function<void()>& mend, std::string&) {
+       destination = printed = folder + "/spool/LPT1.PRN";
+       mend = [folder] { std::filesystem::create_directory(folder + "/spool"); };
+       return true;
+     }},
+    {"a pipe that stops reading",
+     [](const std::string& folder, std::string& destination, std::string& printed,
+        std::function<void()>& mend, std::string&) {
+       const std::string go = folder + "/go";
+       printed = folder + "/piped.out";
+       // Reads nothing until told to go on: the pipe fills and the writes wait.
+       destination = "|while [ ! -e " + go + " ]; do sleep 0.02; done; cat > " + printed;
+       mend = [go] { testing::WriteFile(go, ""); };
+       return true;
+     }},
+};
+
+TEST(ReportPrinterFaults, EnterAfterTheFaultIsMendedPrintsEveryByteOnce) {
+  signal(SIGPIPE, SIG_IGN);  // as the terminal backend has it
+  const std::string unfaulted = UnfaultedBytes();
+  ASSERT_GT(unfaulted.size(), 150000u);
+  for (const Fault& fault : kFaults) {
+    SCOPED_TRACE(fault.name);
+    testing::TempDir folder;
+    std::string destination, printed, why;
+    std::function<void()> mend;
+    if (!fault.make(folder.path().string(), destination, printed, mend, why)) {
+      std::printf("skipped %s: %s\n", fault.name, why.c_str());
+      continue;
+    }
+    {
+      BasicReportRun<PortBackend> run(destination);
+      run.backend.mend = mend;
+      run.WriteSuite(Units());
+      run.backend.Script(KeysToPrint({1, 2, 3, 4, 5, 6, 7}));
+      run.Run();
+      EXPECT_GE(run.backend.prompts, 1);
+      std::printf("prompts %d\n", run.backend.prompts);
+      EXPECT_EQ(run.backend.mend, nullptr);  // the prompt came, and the fault was mended
+      const std::string got = ReadFile(printed);
+      EXPECT_EQ(got.size(), unfaulted.size());
+      EXPECT_TRUE(got == unfaulted);
+    }
+    fault.clean(folder.path().string());
+  }
+}
+
+}  // namespace
+}  // namespace unitprof

@@ -1,0 +1,210 @@
+// A printer command still running at the end of a print run, while the program waits for it:
+// a hang-up, SIGHUP or SIGTERM ends the program and the command with it; Esc gives the wait
+// up at once and goes back to the menu. And the spacebar still suspends a run that waits on
+// its printer command.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "profiles/profile_record.h"
+#include "small_suite.h"
+#include "tmux_session.h"
+
+namespace unitprof {
+namespace {
+
+using testing::Padded;
+using testing::SuiteFolder;
+using testing::TmuxOptions;
+using testing::TmuxSession;
+using Clock = std::chrono::steady_clock;
+
+// The two flats, F1 let, F2 not in use, with a profile each.
+void WriteSuite(const SuiteFolder& suite) {
+  std::filesystem::create_directory(suite.File("DATA"));
+  suite.Write("SUITE.CTX", testing::SmallSuiteContext({"F1", "F2"}));
+  suite.Write("DATA/UPROF.DAT",
+              "Owner\r\nPets\r\nParking\r\nKeys\r\nAlarm\r\nNotes\r\nRemarks\r\n");
+  std::string records;
+  for (const char* identifier : {"F1", "F2"}) {
+    ProfileRecord record = BlankProfile(identifier);
+    record.Field(1) = "Owner of " + std::string(identifier);
+    records += EncodeProfile(record);
+  }
+  suite.Write("DATA/UNITDS.DAT", records);
+  suite.Write("TENANTS.DAT", Padded("Jo Oakley", 15) + Padded("2JO", 6) + std::string(94, ' ') +
+                                 Padded("5551234567", 10) + std::string(125, ' '));
+  suite.Write("LEASES.DAT", "");
+}
+
+// A printer command that takes the whole run, then notes its process id in WAITING and
+// lingers: the program waits for it at the end of the run.
+std::string LingeringCommand(const SuiteFolder& suite) {
+  return "|cat > /dev/null; echo $$ > " + suite.File("WAITING") + "; exec sleep 100";
+}
+
+// The process id in `path`, or 0.
+pid_t ProcessIn(const std::string& path) {
+  std::ifstream in(path);
+  pid_t pid = 0;
+  return in >> pid ? pid : 0;
+}
+
+// Polls `done` against a deadline.
+template <class Done>
+bool WaitFor(Done done, double seconds = 10) {
+  const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+  while (!done()) {
+    if (Clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+// Whether `pid` has ended (a zombie waiting for its reaper counts as ended).
+bool Gone(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  return !std::getline(stat, line) || line.find(") Z") != std::string::npos;
+}
+
+// Starts the program on the suite and prints field 1, up to the wait for the command at the
+// end of the run; the command's process id.
+pid_t PrintUpToTheWait(const SuiteFolder& suite, TmuxSession& tmux) {
+  EXPECT_TRUE(tmux.WaitForText("Return to the Main Menu")) << tmux.Screen();
+  tmux.SendKeys({"2"});
+  EXPECT_TRUE(tmux.WaitForText("Owner ----------------- ▌N▐")) << tmux.Screen();
+  tmux.SendKeys({"y"});
+  EXPECT_TRUE(tmux.WaitForText("Pets ------------------ ▌N▐")) << tmux.Screen();
+  tmux.SendKeys({"F10"});
+  EXPECT_TRUE(tmux.WaitForText("Prepare the printer")) << tmux.Screen();
+  tmux.SendKeys({"x"});
+  const std::string waiting = suite.File("WAITING");
+  EXPECT_TRUE(WaitFor([&] { return ProcessIn(waiting) > 0; })) << tmux.Screen();
+  return ProcessIn(waiting);
+}
+
+TmuxOptions Options(const SuiteFolder& suite) {
+  TmuxOptions options;
+  options.directory = suite.path();
+  options.env = {{"SUITE_CONTEXT", suite.File("SUITE.CTX")},
+                 {"SUITE_SOUND", "off"},
+                 {"SUITE_PRINTER", LingeringCommand(suite)}};
+  return options;
+}
+
+TEST(PrinterCommandEnd, EndsWithTheProgramOnAHangUpOrASignal) {
+  enum class Way { kHangUp, kSighup, kSigterm };
+  for (const auto& [way, name] :
+       {std::pair{Way::kHangUp, "the terminal closed"}, std::pair{Way::kSighup, "SIGHUP"},
+        std::pair{Way::kSigterm, "SIGTERM"}}) {
+    SCOPED_TRACE(name);
+    SuiteFolder suite;
+    ASSERT_FALSE(suite.path().empty());
+    WriteSuite(suite);
+    TmuxSession tmux({UNITPROF_BINARY}, Options(suite));
+    ASSERT_TRUE(tmux.ok());
+    const pid_t command = PrintUpToTheWait(suite, tmux);
+    if (::testing::Test::HasFailure()) return;
+    const pid_t program = tmux.ProgramPid();
+    ASSERT_GT(program, 0);
+    switch (way) {
+      case Way::kHangUp:
+        tmux.Tmux({"kill-server"});  // the pane's terminal goes away
+        break;
+      case Way::kSighup:
+        kill(program, SIGHUP);
+        break;
+      case Way::kSigterm:
+        kill(program, SIGTERM);
+        break;
+    }
+    EXPECT_TRUE(WaitFor([&] { return Gone(program); })) << "the program lives on";
+    EXPECT_TRUE(WaitFor([&] { return Gone(command); })) << "the printer command lives on";
+    if (!Gone(command)) kill(command, SIGKILL);
+  }
+}
+
+// Esc while the program waits for the command: back at the menu at once (the wait itself
+// lasts 10 seconds), the command stopped, no printer prompt.
+TEST(PrinterCommandEnd, EscAtTheWaitGivesTheRunUpAtOnce) {
+  SuiteFolder suite;
+  ASSERT_FALSE(suite.path().empty());
+  WriteSuite(suite);
+  TmuxSession tmux({UNITPROF_BINARY}, Options(suite));
+  ASSERT_TRUE(tmux.ok());
+  const pid_t command = PrintUpToTheWait(suite, tmux);
+  if (::testing::Test::HasFailure()) return;
+  tmux.SendKeys({"Escape"});
+  EXPECT_TRUE(tmux.WaitForText("Return to the Main Menu", 5)) << tmux.Screen();
+  EXPECT_TRUE(WaitFor([&] { return Gone(command); }, 5)) << "the printer command lives on";
+  EXPECT_EQ(tmux.Screen().find("Please check the Printer"), std::string::npos) << tmux.Screen();
+  if (!Gone(command)) kill(command, SIGKILL);
+}
+
+// The spacebar while the run waits on a printer that is slow to start: the question comes
+// once the printer takes the bytes, "y" goes on, and the printer gets the whole run.
+TEST(PrinterCommandEnd, SpacebarSuspendsARunThatWaitsOnThePrinter) {
+  SuiteFolder suite;
+  ASSERT_FALSE(suite.path().empty());
+  std::vector<std::string> units;
+  std::string records;
+  // More than the pipe and the port together hold, so that the run waits on the printer.
+  for (int n = 1; n <= 900; ++n) {
+    units.push_back("F" + std::to_string(n));
+    ProfileRecord record = BlankProfile(units.back());
+    for (int i = 1; i <= 7; ++i) record.Field(i) = "Field " + std::to_string(i);
+    records += EncodeProfile(record);
+  }
+  std::filesystem::create_directory(suite.File("DATA"));
+  suite.Write("SUITE.CTX", testing::SmallSuiteContext(units));
+  suite.Write("DATA/UPROF.DAT",
+              "Owner\r\nPets\r\nParking\r\nKeys\r\nAlarm\r\nNotes\r\nRemarks\r\n");
+  suite.Write("DATA/UNITDS.DAT", records);
+  suite.Write("TENANTS.DAT", std::string(125 * units.size(), ' '));
+  suite.Write("LEASES.DAT", "");
+  TmuxOptions options = Options(suite);
+  const std::string go = suite.File("GO");
+  options.env.back().second =
+      "|while [ ! -e " + go + " ]; do sleep 0.02; done; cat > " + suite.File("PRINTED");
+  TmuxSession tmux({UNITPROF_BINARY}, options);
+  ASSERT_TRUE(tmux.ok());
+  ASSERT_TRUE(tmux.WaitForText("Return to the Main Menu")) << tmux.Screen();
+  tmux.SendKeys({"2"});
+  ASSERT_TRUE(tmux.WaitForText("Owner ----------------- ▌N▐")) << tmux.Screen();
+  // Fields 1 and 7 (the wide one): Up twice from field 2 wraps to field 7.
+  for (const auto& [key, screen] :
+       std::vector<std::pair<std::string, std::string>>{{"y", "Pets ------------------ ▌N▐"},
+                                                        {"Up", "Owner ----------------- ▌Y▐"},
+                                                        {"Up", "Remarks --------------- ▌N▐"},
+                                                        {"y", "Remarks ---------------  YES"}}) {
+    tmux.SendKeys({key});
+    ASSERT_TRUE(tmux.WaitForText(screen)) << key << "\n" << tmux.Screen();
+  }
+  tmux.SendKeys({"F10"});
+  ASSERT_TRUE(tmux.WaitForText("Prepare the printer")) << tmux.Screen();
+  tmux.SendKeys({"x"});
+  ASSERT_TRUE(tmux.WaitForText("Press the spacebar to suspend printing.")) << tmux.Screen();
+  tmux.SendKeys({"Space"});
+  suite.Write("GO", "");
+  ASSERT_TRUE(tmux.WaitForText("Do you want to continue printing? Y/N")) << tmux.Screen();
+  tmux.SendKeys({"y"});
+  ASSERT_TRUE(tmux.WaitForText("Return to the Main Menu")) << tmux.Screen();
+  // The whole run: every unit's header and field line, and the closing form feed.
+  const std::string printed = suite.Read("PRINTED");
+  EXPECT_NE(printed.find("Flat:F900, Not in use."), std::string::npos);
+  EXPECT_EQ(printed.back(), '\x0C');
+  size_t headers = 0;
+  for (size_t at = 0; (at = printed.find("Flat:F", at)) != std::string::npos; ++at) ++headers;
+  EXPECT_EQ(headers, units.size());
+}
+
+}  // namespace
+}  // namespace unitprof
