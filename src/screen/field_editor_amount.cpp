@@ -140,10 +140,11 @@ StepEnd TypeAmountCharacter(EditSession& session, char c) {
   if (c == '.' && point > 0 && place != point) return Refuse(session);
   if (!insert && length >= width - 3 && CharAtPlace(text, place) == '.' &&
       (place == width - 4 || place == width - 3 || place == width - 2)) {
-    // Typing onto the point of a long amount steps over it.
+    // Typing onto the point of a long amount steps over it. A minus typed there is used up
+    // too: past place 1 it would land after the point.
     SoundErrorTone(session.console);
     ++place;
-    if (place != width - 3) return StepEnd::kContinue;
+    if (place != width - 3 || c == '-') return StepEnd::kContinue;
   }
   if (!insert && place == width - 3 && length == width - 4 && point == 0 && c != '.') {
     // The last place of the integer part: the point follows by itself.

@@ -79,6 +79,12 @@ const AmountCase kAmountCases[] = {
      "{Enter}", "E", "  12345.97"},
     {"StepOverThePointUsesTheKey", "12345678", nullptr, "{Left}{Left}{Left}9{Enter}", "12345678",
      "{Enter}", "E", " 123456.78"},
+    // A minus typed on a point at place 1 (W = 5) steps over it and is used up; it never
+    // lands after the point.
+    {"MinusOnAnEarlyPointIsUsedUp", "21", [](EditParams& e) { e.Width = 5; },
+     "{Left}{Left}{Left}-{Enter}", "21", "{Enter}", "E", "  .21"},
+    {"DigitOnAnEarlyPointStepsOverIt", "21", [](EditParams& e) { e.Width = 5; },
+     "{Left}{Left}{Left}7{Enter}", "71", "{Enter}", "E", "  .71"},
     {"StepOverALatePointMeetsTheFullField", "123456789", nullptr, "{Left}{Left}{Left}9",
      "123456789", "", "E", "1234567.89"},
     {"LastIntegerDigitJumpsThePoint", "123456789", NoAutoExit, "{Left}{Left}{Left}{Left}0{Enter}",

@@ -72,8 +72,10 @@ void PageLayout::Command(unsigned char letter) {
 }
 
 void PageLayout::Print(unsigned char code) {
-  ran_off_ = false;
   if (column_ + (wide_ ? 2 : 1) - 1 > kPageColumns) LineFeed();
+  // Printed on, the sheet is no longer one a line feed just brought up, even when this
+  // character's own wrap brought it.
+  ran_off_ = false;
   const int width = wide_ ? 2 : 1;
   std::vector<GlyphRun>& runs = page_.runs;
   const bool continues = !runs.empty() && runs.back().line == line_ && runs.back().bold == bold_ &&

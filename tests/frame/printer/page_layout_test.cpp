@@ -113,6 +113,11 @@ TEST(PageLayout, PagesAreFedOutByFormFeedsAndByTheSixtySeventhLine) {
       {NumberedLines(1, 66) + kFormFeed, 1},  // a full page, then the run's form feed
       {NumberedLines(1, 132) + kFormFeed, 2},
       {NumberedLines(1, 66) + kFormFeed + kFormFeed + "A", 3},
+      // The 81st character of line 66 runs onto the next sheet and prints there: a form
+      // feed after it feeds that sheet out.
+      {std::string(65, '\n') + std::string(81, 'A') + kFormFeed, 2},
+      {std::string(65, '\n') + std::string(81, 'A') + kFormFeed + "B", 3},
+      {std::string(65, '\n') + kWide + std::string(41, 'A') + kFormFeed + "B", 3},
       {ReportBytes(20), 3},
   };
   for (const Case& c : cases) {
@@ -388,7 +393,15 @@ TEST(PagePicture, LinesKeepTheirPlaceDownTheWholePage) {
     return y;
   }();
   EXPECT_NEAR(last - bottom_of_first, 65 * kLineDots, 1.0);
-  EXPECT_LT(last, picture.height);
+  // Line 66's X is whole, clear of the sheet's bottom edge: as tall as line 1's, with blank
+  // paper below it.
+  const int top_of_last = [&] {
+    int y = last;
+    while (picture.InkIn(y - 1, y) > 0) --y;
+    return y;
+  }();
+  EXPECT_NEAR(last - top_of_last, bottom_of_first - first, 1.0);
+  EXPECT_LT(last, picture.height - 1);
 }
 
 }  // namespace
