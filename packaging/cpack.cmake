@@ -16,9 +16,11 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
        "printer, a command or PDF files. It is an 80 x 25 colour text-mode program"
        "for Linux terminals (xterm, tmux, ssh), started by the suite's main menu."
        ""
-       "The package also holds unitprof-pdf, which turns a saved printer file into"
-       "PDF or PNG pages, and, under /usr/libexec/unitprof, the programs of a demo"
-       "suite.")
+       "The package also holds unitprof-pdf, which draws the printed report as PDF"
+       "or PNG pages on the system's paper; unitprof-export, which writes the"
+       "profiles out as CSV or JSON; unitprof-check, which says whether a suite's"
+       "profile files are sound; and, under /usr/libexec/unitprof, the programs of"
+       "a demo suite.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
