@@ -375,19 +375,12 @@ int PdfPrinter::SendToDevice(int fd, const std::string& device) {
 }
 
 int PdfPrinter::SendToCommand(int fd, const std::string& command) {
-  int pipe_fds[2];
-  if (pipe2(pipe_fds, O_CLOEXEC) != 0) return kDeviceFault;
-  const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
-  int spawn_error = 0;
-  const pid_t pid = StartPrinterChild("/bin/sh", argv, pipe_fds[0], -1, spawn_error);
-  ::close(pipe_fds[0]);
-  if (pid < 0) {
-    ::close(pipe_fds[1]);
-    return spawn_error == ENOENT ? kDeviceUnavailable : kDeviceFault;
-  }
-  int error = fcntl(pipe_fds[1], F_SETFL, O_NONBLOCK) == 0 ? 0 : kDeviceFault;
-  if (error == 0) error = CopyWithin(fd, pipe_fds[1], device_wait_, GiveUpCheck());
-  ::close(pipe_fds[1]);
+  int input = -1;
+  int error = 0;
+  const pid_t pid = StartPrinterCommand(command, input, error);
+  if (pid < 0) return error;
+  error = CopyWithin(fd, input, device_wait_, GiveUpCheck());
+  ::close(input);
   int status = 0;
   if (error == 0) {
     const int waited = WaitOrGiveUp(pid, command_finish_, status, GiveUpCheck());

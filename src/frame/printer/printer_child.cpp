@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <thread>
 
+#include "frame/run_error.h"
+
 extern char** environ;
 
 namespace unitprof {
@@ -87,6 +89,30 @@ pid_t StartPrinterChild(const char* path, const char* const argv[], int input_fd
     error = spawned;
     return -1;
   }
+  return pid;
+}
+
+pid_t StartPrinterCommand(const std::string& command, int& input_fd, int& error) {
+  int pipe_fds[2];
+  // Only the program's end does not block; the command reads as commands do.
+  error = kDeviceFault;
+  if (pipe2(pipe_fds, O_CLOEXEC) != 0) return -1;
+  if (fcntl(pipe_fds[1], F_SETFL, O_NONBLOCK) != 0) {
+    ::close(pipe_fds[0]);
+    ::close(pipe_fds[1]);
+    return -1;
+  }
+  const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
+  int spawn_error = 0;
+  const pid_t pid = StartPrinterChild("/bin/sh", argv, pipe_fds[0], -1, spawn_error);
+  ::close(pipe_fds[0]);
+  if (pid < 0) {
+    ::close(pipe_fds[1]);
+    if (spawn_error == ENOENT) error = kDeviceUnavailable;
+    return -1;
+  }
+  error = 0;
+  input_fd = pipe_fds[1];
   return pid;
 }
 

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <string>
 
 namespace unitprof {
 
@@ -16,6 +17,11 @@ namespace unitprof {
 // `error`.
 pid_t StartPrinterChild(const char* path, const char* const argv[], int input_fd, int output_fd,
                         int& error);
+
+// Starts `command` through /bin/sh, reading a pipe whose other end, not blocking, comes back
+// in `input_fd`; what it writes goes nowhere. The pid, or -1 with the printer's run-time
+// error number in `error`: 68 (device unavailable) when there is no shell, else 25.
+pid_t StartPrinterCommand(const std::string& command, int& input_fd, int& error);
 
 // Waits up to `wait` for `pid` to exit: true with its wait status when it has (a child reaped
 // elsewhere counts as a good exit, its status being unknown), and it is forgotten.

@@ -106,36 +106,21 @@ int PrinterPort::Open() {
 }
 
 int PrinterPort::StartCommand() {
-  int pipe_fds[2];
-  if (pipe2(pipe_fds, O_CLOEXEC) != 0) return kDeviceFault;
-  // Only the program's end does not block; the command reads as commands do.
-  if (fcntl(pipe_fds[1], F_SETFL, O_NONBLOCK) != 0) {
-    ::close(pipe_fds[0]);
-    ::close(pipe_fds[1]);
-    return kDeviceFault;
-  }
   // The command reads the pipe; what it writes would spoil the screen, so it goes nowhere.
   // Its process group is its own, so that stopping it stops what it started too.
-  const std::string command = destination_.substr(1);
-  const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
-  int spawn_error = 0;
-  const pid_t pid = StartPrinterChild("/bin/sh", argv, pipe_fds[0], -1, spawn_error);
-  ::close(pipe_fds[0]);
-  if (pid < 0) {
-    ::close(pipe_fds[1]);
-    return spawn_error == ENOENT ? kDeviceUnavailable : kDeviceFault;
-  }
-  fd_ = pipe_fds[1];
+  int input = -1;
+  int error = 0;
+  const pid_t pid = StartPrinterCommand(destination_.substr(1), input, error);
+  if (pid < 0) return error;
+  fd_ = input;
   command_ = pid;
   // A command started again within a run (its first one failed) gets the run so far, so that
   // it sees the whole run once. If it fails on that, the next try starts afresh.
   held_.clear();
   size_t done = 0;
-  if (const int error = Write(run_, done, device_wait_)) {
-    EndCommand(milliseconds(0));
-    return error;
-  }
-  return 0;
+  error = Write(run_, done, device_wait_);
+  if (error != 0) EndCommand(milliseconds(0));
+  return error;
 }
 
 int PrinterPort::Write(std::string_view bytes, size_t& done, milliseconds wait) {
