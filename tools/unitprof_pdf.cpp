@@ -19,7 +19,7 @@
 #include "frame/printer/page_drawing.h"
 #include "frame/printer/page_layout.h"
 #include "frame/printer/paper_size.h"
-#include "frame/printer/unnamed_file.h"
+#include "frame/unnamed_file.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "frame/cp437.h"
 #include "frame/files.h"
 #include "frame/run_error.h"
+#include "frame/unnamed_file.h"
 
 namespace unitprof {
 namespace {
@@ -159,10 +160,8 @@ int FileSystem::OpenReplacing(const std::string& path, OpenFile& file) {
   int fd = -1;
   std::string staging;
   if (unnamed_files_) {
-    fd = ::open(FolderOf(native).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, permissions);
-    if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
-      return OpenErrorNumber(errno, native);
-    }
+    fd = OpenUnnamedIn(FolderOf(native), permissions);
+    if (fd < 0 && !NoUnnamedFiles(errno)) return OpenErrorNumber(errno, native);
   }
   const bool unnamed = fd >= 0;
   if (!unnamed) {
@@ -272,18 +271,9 @@ int FileSystem::NameUnnamed(OpenFile& file) {
 }
 
 int FileSystem::LinkUnnamed(int fd, const std::string& name) {
-  // Through /proc, which any user may do; by the descriptor itself where /proc is missing,
-  // which needs the right to.
-  const std::string by_proc = "/proc/self/fd/" + std::to_string(fd);
-  int error = 0;
-  if (linkat(AT_FDCWD, by_proc.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
-    error = errno;
-    if (error == ENOENT) {
-      error = linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0 ? 0 : errno;
-    }
-  }
-  if (error == 0) Note(FileEvent::kLink, "", name);
-  return error;
+  if (!LinkUnnamedFile(fd, name)) return errno;
+  Note(FileEvent::kLink, "", name);
+  return 0;
 }
 
 int FileSystem::RenameFile(const std::string& from, const std::string& to) {

@@ -19,8 +19,8 @@
 
 #include "frame/printer/paper_size.h"
 #include "frame/printer/printer_child.h"
-#include "frame/printer/unnamed_file.h"
 #include "frame/run_error.h"
+#include "frame/unnamed_file.h"
 
 namespace unitprof {
 namespace {

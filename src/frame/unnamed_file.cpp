@@ -1,5 +1,5 @@
 // Unnamed files: O_TMPFILE, linkat through /proc/self/fd, and rename.
-#include "frame/printer/unnamed_file.h"
+#include "frame/unnamed_file.h"
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -24,10 +24,18 @@ std::string RandomSuffix() {
 
 }  // namespace
 
+int OpenUnnamedIn(const std::string& folder, mode_t mode) {
+  return ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+}
+
+bool NoUnnamedFiles(int errno_value) {
+  return errno_value == EOPNOTSUPP || errno_value == EISDIR || errno_value == EINVAL;
+}
+
 int OpenUnnamedFile(const std::string& folder, const std::string& stem, std::string& named) {
   named.clear();
-  const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
-  if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
+  const int fd = OpenUnnamedIn(folder, 0666);
+  if (fd >= 0 || !NoUnnamedFiles(errno)) return fd;
   std::string name = folder + stem + ".XXXXXX";
   const int named_fd = ::mkostemp(name.data(), O_CLOEXEC);
   if (named_fd < 0) return -1;
@@ -44,7 +52,7 @@ bool LinkUnnamedFile(int fd, const std::string& name) {
   if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
     return true;
   }
-  if (errno == EEXIST) return false;
+  if (errno != ENOENT) return false;
   // Without /proc, a process that may read any folder can link the file itself.
   return ::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0;
 }
