@@ -3,12 +3,10 @@
 #include "frame/printer/pdf_printer.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -103,51 +101,6 @@ long CpuTicks(pid_t pid) {
 
 using GiveUp = std::function<bool()>;
 
-// How often a wait asks whether the user gave the run up.
-constexpr milliseconds kGiveUpCheck = milliseconds(10);
-
-// Writes all of `bytes` to the non-blocking `fd`, waiting up to `wait` whenever it takes
-// nothing: 0, or the printer's error number; kPrinterEndGivenUp when `give_up` (asked
-// while it waits) says so.
-int WriteWithin(int fd, std::string_view bytes, milliseconds wait, const GiveUp& give_up) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<size_t>(n));
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN) return PrinterWriteError(errno);
-    const auto deadline = std::chrono::steady_clock::now() + wait;
-    for (;;) {
-      const auto left =
-          std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return kDeviceTimeout;
-      const milliseconds step = give_up ? std::min(left, kGiveUpCheck) : left;
-      pollfd room{fd, POLLOUT, 0};
-      const int ready = ::poll(&room, 1, static_cast<int>(step.count()) + 1);
-      if (ready > 0) break;  // room, or an error the next write reports
-      if (ready < 0 && errno != EINTR) return PrinterWriteError(errno);
-      if (give_up && give_up()) return kPrinterEndGivenUp;
-    }
-  }
-  return 0;
-}
-
-// Waits up to `wait` for `pid` to exit, as WaitPrinterChild does, asking `give_up` every few
-// milliseconds: -1 when it said so, else 1 when the child has exited, 0 when not.
-int WaitOrGiveUp(pid_t pid, milliseconds wait, int& status, const GiveUp& give_up) {
-  const auto deadline = std::chrono::steady_clock::now() + wait;
-  for (;;) {
-    const auto left =
-        std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
-    const milliseconds step = give_up ? std::min(left, kGiveUpCheck) : left;
-    if (WaitPrinterChild(pid, std::max(step, milliseconds(0)), status)) return 1;
-    if (give_up && give_up()) return -1;
-    if (std::chrono::steady_clock::now() >= deadline) return 0;
-  }
-}
-
 // Sends the whole of the file `fd` to `out`.
 int CopyWithin(int fd, int out, milliseconds wait, const GiveUp& give_up) {
   std::vector<char> buffer(1 << 16);
@@ -156,8 +109,9 @@ int CopyWithin(int fd, int out, milliseconds wait, const GiveUp& give_up) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return kDeviceFault;
     if (n == 0) return 0;
-    if (const int error = WriteWithin(out, std::string_view(buffer.data(), static_cast<size_t>(n)),
-                                      wait, give_up)) {
+    size_t done = 0;
+    if (const int error = WriteToPrinter(
+            out, std::string_view(buffer.data(), static_cast<size_t>(n)), done, wait, give_up)) {
       return error;
     }
     at += n;
@@ -314,7 +268,8 @@ int PdfPrinter::RunFilter(int output) {
     return kDeviceUnavailable;  // not there, not a program, not allowed
   }
   int error = fcntl(pipe_fds[1], F_SETFL, O_NONBLOCK) == 0 ? 0 : kDeviceFault;
-  if (error == 0) error = WriteWithin(pipe_fds[1], job_, device_wait_, GiveUpCheck());
+  size_t written = 0;
+  if (error == 0) error = WriteToPrinter(pipe_fds[1], job_, written, device_wait_, GiveUpCheck());
   ::close(pipe_fds[1]);
   if (error == kDeviceTimeout || error == kPrinterEndGivenUp) {
     StopPrinterChild(pid);
@@ -326,7 +281,7 @@ int PdfPrinter::RunFilter(int output) {
   auto idle_since = std::chrono::steady_clock::now();
   int status = 0;
   for (;;) {
-    const int waited = WaitOrGiveUp(pid, milliseconds(50), status, GiveUpCheck());
+    const int waited = WaitPrinterChildOrGiveUp(pid, milliseconds(50), status, GiveUpCheck());
     if (waited > 0) break;
     if (waited < 0) {
       StopPrinterChild(pid);
@@ -383,7 +338,7 @@ int PdfPrinter::SendToCommand(int fd, const std::string& command) {
   ::close(input);
   int status = 0;
   if (error == 0) {
-    const int waited = WaitOrGiveUp(pid, command_finish_, status, GiveUpCheck());
+    const int waited = WaitPrinterChildOrGiveUp(pid, command_finish_, status, GiveUpCheck());
     if (waited > 0) return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : kDeviceFault;
     if (waited < 0) error = kPrinterEndGivenUp;
   }

@@ -9,6 +9,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <thread>
@@ -127,6 +128,19 @@ bool WaitPrinterChild(pid_t pid, milliseconds wait, int& status) {
     }
     if (std::chrono::steady_clock::now() >= deadline) return false;
     std::this_thread::sleep_for(milliseconds(5));
+  }
+}
+
+int WaitPrinterChildOrGiveUp(pid_t pid, milliseconds wait, int& status,
+                             const std::function<bool()>& give_up) {
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
+    const milliseconds step = give_up ? std::min(left, kPrinterGiveUpCheck) : left;
+    if (WaitPrinterChild(pid, std::max(step, milliseconds(0)), status)) return 1;
+    if (give_up && give_up()) return -1;
+    if (std::chrono::steady_clock::now() >= deadline) return 0;
   }
 }
 

@@ -5,9 +5,13 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 namespace unitprof {
+
+// How often a wait on a printer child or device asks whether the user gave the run up.
+inline constexpr std::chrono::milliseconds kPrinterGiveUpCheck{10};
 
 // Starts `path` with `argv` (ending in nullptr): standard input from `input_fd`, standard
 // output to `output_fd` (-1: /dev/null), standard error to /dev/null, none of the program's
@@ -26,6 +30,11 @@ pid_t StartPrinterCommand(const std::string& command, int& input_fd, int& error)
 // Waits up to `wait` for `pid` to exit: true with its wait status when it has (a child reaped
 // elsewhere counts as a good exit, its status being unknown), and it is forgotten.
 bool WaitPrinterChild(pid_t pid, std::chrono::milliseconds wait, int& status);
+
+// WaitPrinterChild, asking `give_up` (when set) every kPrinterGiveUpCheck: 1 when the child
+// has exited (its status in `status`), 0 when `wait` ran out, -1 when `give_up` said so.
+int WaitPrinterChildOrGiveUp(pid_t pid, std::chrono::milliseconds wait, int& status,
+                             const std::function<bool()>& give_up);
 
 // Stops `pid` and everything in its process group: SIGTERM, then SIGKILL after `grace`;
 // reaped and forgotten.

@@ -30,8 +30,6 @@ constexpr milliseconds kCommandStop = std::chrono::seconds(1);
 // printing.
 constexpr size_t kWritePiece = 64 * 1024;
 constexpr milliseconds kDeviceLatency = milliseconds(100);
-// How often the wait at the end of a run asks whether the user gave it up.
-constexpr milliseconds kGiveUpCheck = milliseconds(10);
 
 constexpr std::string_view kPdfPrefix = "pdf:";
 
@@ -63,6 +61,33 @@ int PrinterWriteError(int errno_value) {
     default:  // EPIPE (the command has exited), EIO, ...
       return kDeviceFault;
   }
+}
+
+int WriteToPrinter(int fd, std::string_view bytes, size_t& done, milliseconds wait,
+                   const std::function<bool()>& give_up) {
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN) return PrinterWriteError(errno);
+    // Full: wait for room, up to the limit without progress.
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    for (;;) {
+      const auto left =
+          std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return kDeviceTimeout;
+      const milliseconds step = give_up ? std::min(left, kPrinterGiveUpCheck) : left;
+      pollfd room{fd, POLLOUT, 0};
+      const int ready = ::poll(&room, 1, static_cast<int>(step.count()) + 1);
+      if (ready > 0) break;  // room, or an error the next write reports
+      if (ready < 0 && errno != EINTR) return PrinterWriteError(errno);
+      if (give_up && give_up()) return kPrinterEndGivenUp;
+    }
+  }
+  return 0;
 }
 
 PrinterPort::PrinterPort(std::string destination, milliseconds device_wait,
@@ -118,40 +143,16 @@ int PrinterPort::StartCommand() {
   // it sees the whole run once. If it fails on that, the next try starts afresh.
   held_.clear();
   size_t done = 0;
-  error = Write(run_, done, device_wait_);
+  error = WriteToPrinter(fd_, run_, done, device_wait_);
   if (error != 0) EndCommand(milliseconds(0));
   return error;
-}
-
-int PrinterPort::Write(std::string_view bytes, size_t& done, milliseconds wait) {
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-    if (n >= 0) {
-      done += static_cast<size_t>(n);
-      continue;
-    }
-    if (errno == EINTR) continue;
-    if (errno != EAGAIN) return PrinterWriteError(errno);
-    // Full: wait for room, up to the limit without progress.
-    const auto deadline = std::chrono::steady_clock::now() + wait;
-    for (;;) {
-      const auto left =
-          std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return kDeviceTimeout;
-      pollfd room{fd_, POLLOUT, 0};
-      const int ready = ::poll(&room, 1, static_cast<int>(left.count()) + 1);
-      if (ready > 0) break;  // room, or an error the next write reports
-      if (ready < 0 && errno != EINTR) return PrinterWriteError(errno);
-    }
-  }
-  return 0;
 }
 
 int PrinterPort::Flush(size_t own_from, size_t& taken, milliseconds wait) {
   taken = 0;
   last_write_ = std::chrono::steady_clock::now();
   size_t done = 0;
-  const int error = Write(held_, done, wait);
+  const int error = WriteToPrinter(fd_, held_, done, wait);
   write_now_ = error != 0;
   if (error == 0) {
     held_.clear();
@@ -238,7 +239,7 @@ int PrinterPort::Send(std::string_view bytes) {
 void PrinterPort::Push() {
   if (pdf_ || regular_ || fd_ < 0 || held_.empty()) return;
   size_t done = 0;
-  if (Write(held_, done, milliseconds(0)) != 0) write_now_ = true;
+  if (WriteToPrinter(fd_, held_, done, milliseconds(0)) != 0) write_now_ = true;
   held_.erase(0, done);
   last_write_ = std::chrono::steady_clock::now();
 }
@@ -250,19 +251,11 @@ int PrinterPort::EndCommand(milliseconds wait, const std::function<bool()>& give
   if (command_ <= 0) return 0;
   const pid_t command = std::exchange(command_, -1);
   int status = 0;
-  const auto deadline = std::chrono::steady_clock::now() + wait;
-  for (;;) {
-    const auto left =
-        std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
-    const milliseconds step = give_up ? std::min(left, kGiveUpCheck) : left;
-    if (WaitPrinterChild(command, std::max(step, milliseconds(0)), status)) {
-      return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : kDeviceFault;
-    }
-    if (give_up && give_up()) {
-      StopPrinterChild(command, kCommandStop);
-      return kPrinterEndGivenUp;
-    }
-    if (std::chrono::steady_clock::now() >= deadline) break;
+  const int waited = WaitPrinterChildOrGiveUp(command, wait, status, give_up);
+  if (waited > 0) return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : kDeviceFault;
+  if (waited < 0) {
+    StopPrinterChild(command, kCommandStop);
+    return kPrinterEndGivenUp;
   }
   // Still running: it and what it started are stopped, and it is reaped.
   StopPrinterChild(command, kCommandStop);

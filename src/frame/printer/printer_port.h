@@ -37,6 +37,13 @@ std::string PrinterFromEnvironment();
 int PrinterOpenError(int errno_value);
 int PrinterWriteError(int errno_value);
 
+// Writes `bytes` from `done` on to the non-blocking `fd`, counting in `done` what went out,
+// and waits up to `wait` whenever it takes nothing: 0, or the printer's error number (24 when
+// a wait runs out); kPrinterEndGivenUp when `give_up`, asked every few milliseconds while it
+// waits, says so.
+int WriteToPrinter(int fd, std::string_view bytes, size_t& done, std::chrono::milliseconds wait,
+                   const std::function<bool()>& give_up = {});
+
 class PdfPrinter;
 
 // A print run opens the destination (or starts the command) with its first output and
@@ -97,9 +104,6 @@ class PrinterPort {
   bool IsCommand() const { return !destination_.empty() && destination_[0] == '|'; }
   int Open();
   int StartCommand();
-  // Writes `bytes` from `done` on, counting in `done` what went out; a device that is full
-  // is waited for up to `wait` without progress.
-  int Write(std::string_view bytes, size_t& done, std::chrono::milliseconds wait);
   // Writes what is held; the held bytes from `own_from` on are the failing output's own:
   // after a failure they are let go (what the printer took of them counted in `taken`),
   // and what the outputs before it left unwritten stays held.
