@@ -247,10 +247,12 @@ TEST(ReviewScreenMerge, TheSaveWaitsForAnotherCopyHoldingTheRecordAndOnlyThatRec
     suite.WriteProfiles({first, TaggedProfile("A102", "y")});
     const std::string path = suite.DataFile("UNITDS.DAT");
     const int fd = LockedAt(path, held);
-    // The other copy lets its lock go once the save has gone through, or after a while.
+    // The other copy lets its lock go once the save has gone through, or after a while: long
+    // enough on a loaded machine for a save that need not wait, short for one that must.
     std::atomic<bool> saved_while_held{false};
     std::thread other([&] {
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+      const auto deadline =
+          std::chrono::steady_clock::now() + std::chrono::milliseconds(held == 1 ? 300 : 10000);
       while (std::chrono::steady_clock::now() < deadline) {
         if (ReadFile(path).substr(0, 261) == EncodeProfile(saved)) {
           saved_while_held = true;

@@ -58,8 +58,11 @@ TEST(DemoScript, NamesUnitsToTryAndThePdfsOfTheVisit) {
     // A print run of the first field: a PDF in REPORTS/.
     tmux.SendKeys({"2"});
     ASSERT_TRUE(tmux.WaitForText("select each field")) << tmux.Screen();
+    // Each field's edit drops the keys typed before it began: keys wait for its cursor.
+    ASSERT_TRUE(tmux.WaitForCursorOn("Keys issued --")) << tmux.Screen();
     tmux.SendKeys({"Y"});
     ASSERT_TRUE(tmux.WaitForText("YES")) << tmux.Screen();
+    ASSERT_TRUE(tmux.WaitForCursorOn("Parking bay --")) << tmux.Screen();
     tmux.SendKeys({"F10"});
     ASSERT_TRUE(tmux.WaitForText("Prepare the printer")) << tmux.Screen();
     tmux.SendKeys({"Space"});

@@ -72,7 +72,11 @@ TEST(FieldLabelsInTmux, ACaptionRenamedAndSavedWithF10IsInTheCaptionsFile) {
     EXPECT_EQ(ColumnOf(tmux.Row(12), "Maintenance notes"), 20) << tmux.Row(12);
     EXPECT_EQ(ColumnOf(tmux.Row(6), "▌Keys issued"), 44) << tmux.Row(6);
 
-    tmux.SendKeys({"Down", "C-End"});
+    // Each caption's edit drops the keys typed before it began: keys wait for its cursor.
+    ASSERT_TRUE(tmux.WaitForCursor(6, 45)) << tmux.Screen();
+    tmux.SendKeys({"Down"});
+    ASSERT_TRUE(tmux.WaitForCursor(7, 45)) << tmux.Screen();
+    tmux.SendKeys({"C-End"});
     tmux.SendText("  Parking space ");
     tmux.SendKeys({"F10"});
     ASSERT_TRUE(tmux.WaitForText("Return to the Main Menu")) << tmux.Screen();
@@ -85,6 +89,7 @@ TEST(FieldLabelsInTmux, ACaptionRenamedAndSavedWithF10IsInTheCaptionsFile) {
     ASSERT_TRUE(tmux.WaitForText("▌Keys issued         ▐")) << tmux.Screen();
     ASSERT_TRUE(tmux.WaitForText("Parking space")) << tmux.Screen();
     EXPECT_EQ(ColumnOf(tmux.Row(7), "Parking space"), 20) << tmux.Row(7);
+    ASSERT_TRUE(tmux.WaitForCursor(6, 45)) << tmux.Screen();
     tmux.SendKeys({"x", "Escape"});
     ASSERT_TRUE(tmux.WaitForText("Return to the Main Menu")) << tmux.Screen();
   }

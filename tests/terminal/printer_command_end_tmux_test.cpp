@@ -81,9 +81,10 @@ bool Gone(pid_t pid) {
 pid_t PrintUpToTheWait(const SuiteFolder& suite, TmuxSession& tmux) {
   EXPECT_TRUE(tmux.WaitForText("Return to the Main Menu")) << tmux.Screen();
   tmux.SendKeys({"2"});
-  EXPECT_TRUE(tmux.WaitForText("Owner ----------------- ▌N▐")) << tmux.Screen();
+  // Each field's edit drops the keys typed before it began: keys wait for its cursor.
+  EXPECT_TRUE(tmux.WaitForCursorOn("Owner ----------------- ▌N▐")) << tmux.Screen();
   tmux.SendKeys({"y"});
-  EXPECT_TRUE(tmux.WaitForText("Pets ------------------ ▌N▐")) << tmux.Screen();
+  EXPECT_TRUE(tmux.WaitForCursorOn("Pets ------------------ ▌N▐")) << tmux.Screen();
   tmux.SendKeys({"F10"});
   EXPECT_TRUE(tmux.WaitForText("Prepare the printer")) << tmux.Screen();
   tmux.SendKeys({"x"});
@@ -184,16 +185,18 @@ TEST(PrinterCommandEnd, SpacebarSuspendsARunThatWaitsOnThePrinter) {
   ASSERT_TRUE(tmux.ok());
   ASSERT_TRUE(tmux.WaitForText("Return to the Main Menu")) << tmux.Screen();
   tmux.SendKeys({"2"});
-  ASSERT_TRUE(tmux.WaitForText("Owner ----------------- ▌N▐")) << tmux.Screen();
-  // Fields 1 and 7 (the wide one): Up twice from field 2 wraps to field 7.
+  ASSERT_TRUE(tmux.WaitForCursorOn("Owner ----------------- ▌N▐")) << tmux.Screen();
+  // Fields 1 and 7 (the wide one): Up twice from field 2 wraps to field 7; then field 1's
+  // edit again. Each key waits for the cursor of the field it is for.
   for (const auto& [key, screen] :
        std::vector<std::pair<std::string, std::string>>{{"y", "Pets ------------------ ▌N▐"},
                                                         {"Up", "Owner ----------------- ▌Y▐"},
                                                         {"Up", "Remarks --------------- ▌N▐"},
-                                                        {"y", "Remarks ---------------  YES"}}) {
+                                                        {"y", "Owner ----------------- ▌Y▐"}}) {
     tmux.SendKeys({key});
-    ASSERT_TRUE(tmux.WaitForText(screen)) << key << "\n" << tmux.Screen();
+    ASSERT_TRUE(tmux.WaitForCursorOn(screen)) << key << "\n" << tmux.Screen();
   }
+  EXPECT_NE(tmux.Screen().find("Remarks ---------------  YES"), std::string::npos);
   tmux.SendKeys({"F10"});
   ASSERT_TRUE(tmux.WaitForText("Prepare the printer")) << tmux.Screen();
   tmux.SendKeys({"x"});

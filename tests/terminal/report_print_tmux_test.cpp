@@ -66,18 +66,21 @@ void PrintFieldsOneAndSeven(TmuxSession& tmux,
   tmux.SendKeys({"2"});
   ASSERT_TRUE(tmux.WaitForText("To print reports, select each field to be printed"))
       << tmux.Screen();
-  // Field 1, then Up twice (from row 1 it wraps to row 7) and field 7. The editor drops
-  // keys typed before it starts, so each key waits for the screen it leads to.
+  // Field 1, then Up twice (from row 1 it wraps to row 7) and field 7, and back to field 1.
+  // The editor drops keys typed before it starts, so each key waits for the cursor on the
+  // row it leads to.
+  ASSERT_TRUE(tmux.WaitForCursorOn("Owner ----------------- ▌N▐")) << tmux.Screen();
   const std::vector<std::pair<std::string, std::string>> steps = {
       {"y", "Pets ------------------ ▌N▐"},
       {"Up", "Owner ----------------- ▌Y▐"},
       {"Up", "Remarks --------------- ▌N▐"},
-      {"y", "Remarks ---------------  YES"},
+      {"y", "Owner ----------------- ▌Y▐"},
   };
   for (const auto& [key, screen] : steps) {
     tmux.SendKeys({key});
-    ASSERT_TRUE(tmux.WaitForText(screen)) << key << "\n" << tmux.Screen();
+    ASSERT_TRUE(tmux.WaitForCursorOn(screen)) << key << "\n" << tmux.Screen();
   }
+  EXPECT_NE(tmux.Screen().find("Remarks ---------------  YES"), std::string::npos);
   tmux.SendKeys({"F10"});
   ASSERT_TRUE(tmux.WaitForText("Prepare the printer")) << tmux.Screen();
   EXPECT_NE(tmux.Screen().find("■ - Press any key to continue."), std::string::npos);

@@ -47,6 +47,7 @@ TEST(ReviewScreenInTmux, EditsTwoFieldsOfAUnitAndF10WritesItsRecord) {
   tmux.SendKeys({"1"});
   ASSERT_TRUE(tmux.WaitForText("Enter Flat number:")) << tmux.Screen();
   EXPECT_EQ(tmux.Row(10).find("Enter Flat number:"), 28u);
+  ASSERT_TRUE(tmux.WaitForCursor(10)) << tmux.Screen();
   tmux.SendText("f2a");
   tmux.SendKeys({"Enter"});
   ASSERT_TRUE(tmux.WaitForText("Review or change the profile for Flat F2A")) << tmux.Screen();
@@ -57,15 +58,14 @@ TEST(ReviewScreenInTmux, EditsTwoFieldsOfAUnitAndF10WritesItsRecord) {
   EXPECT_NE(tmux.Row(6).find("Lease start date: 04-07-1992"), std::string::npos) << screen;
   EXPECT_NE(tmux.Row(7).find("Lease end date: 03-31-1997"), std::string::npos) << screen;
 
-  // Keys typed ahead are dropped when the next field's edit starts: each Down waits for the
-  // editor's marker to reach the next row.
+  // Keys typed ahead are dropped when the next field's edit starts: the keys for a field
+  // wait for its cursor.
+  ASSERT_TRUE(tmux.WaitForCursor(12)) << tmux.Screen();
   tmux.SendText("3 keys, 1 fob");
   ASSERT_TRUE(tmux.WaitForText("3 keys, 1 fob")) << tmux.Screen();
   for (int row = 13; row <= 15; ++row) {
     tmux.SendKeys({"Down"});
-    ASSERT_TRUE(tmux.WaitUntil([&](const std::string&) {
-      return tmux.Row(row).find("\u258C") != std::string::npos;
-    })) << tmux.Screen();
+    ASSERT_TRUE(tmux.WaitForCursor(row)) << tmux.Screen();
   }
   tmux.SendText("Jo Okafor 5550143922");
   ASSERT_TRUE(tmux.WaitForText("Jo Okafor 5550143922")) << tmux.Screen();
@@ -83,6 +83,7 @@ TEST(ReviewScreenInTmux, EditsTwoFieldsOfAUnitAndF10WritesItsRecord) {
   // Opened again, the unit shows what was saved.
   tmux.SendKeys({"1"});
   ASSERT_TRUE(tmux.WaitForText("Enter Flat number:")) << tmux.Screen();
+  ASSERT_TRUE(tmux.WaitForCursor(10)) << tmux.Screen();
   tmux.SendText("F2A");
   tmux.SendKeys({"Enter"});
   ASSERT_TRUE(tmux.WaitForText("3 keys, 1 fob")) << tmux.Screen();

@@ -58,6 +58,21 @@ class Screen {
     return false;
   }
 
+  // Reads the output until the cursor shows on the row of `text`. A field's edit drops the
+  // keys typed before it began, and shows the cursor only after that.
+  bool WaitForCursorOn(const std::string& text) {
+    for (int waited = 0; waited < 10000; waited += 20) {
+      const std::string screen = Text();
+      const size_t at = screen.find(text);
+      if (at != std::string::npos && vt_.CursorVisible() &&
+          vt_.CursorRow() == 1 + static_cast<int>(at / 81)) {
+        return true;
+      }
+      program_.Drain(20);
+    }
+    return false;
+  }
+
  private:
   void Feed() {
     const std::string& output = program_.Output();
@@ -180,7 +195,7 @@ void GoTo(Place place, PtyProgram& program, Screen& screen, StalledPrinter& prin
       return;
     case Place::kReviewScreen:
       program.Type("1");
-      ASSERT_TRUE(screen.WaitFor("Enter Flat number:")) << screen.Text();
+      ASSERT_TRUE(screen.WaitForCursorOn("Enter Flat number:")) << screen.Text();
       program.Type("F7\r");
       ASSERT_TRUE(screen.WaitFor("Two keys and a fob for flat 7")) << screen.Text();
       return;
@@ -194,9 +209,11 @@ void GoTo(Place place, PtyProgram& program, Screen& screen, StalledPrinter& prin
   program.Type("2");
   ASSERT_TRUE(screen.WaitFor("To print reports, select each field to be printed")) << screen.Text();
   if (place == Place::kReportSelection) return;
-  // Field 1 marked; the editor drops keys typed before it starts, so F10 waits for the mark.
+  // Field 1 marked; the editor drops keys typed before it starts, so each key waits for the
+  // cursor of its field.
+  ASSERT_TRUE(screen.WaitForCursorOn("Keys issued --")) << screen.Text();
   program.Type("y");
-  ASSERT_TRUE(screen.WaitFor("YES")) << screen.Text();
+  ASSERT_TRUE(screen.WaitForCursorOn("Parking bay --")) << screen.Text();
   program.Type(kF10);
   ASSERT_TRUE(screen.WaitFor("Prepare the printer")) << screen.Text();
   if (place == Place::kPrinterBox) return;

@@ -258,12 +258,9 @@ TEST_P(ReviewScreenOverSsh, KeysActAsOnALocalTerminal) {
       << sshd.Log();
   EXPECT_EQ(suite.Read("REMOTE.TERM"), term);
 
-  // The editor's markers show the field being edited (row = field + 11).
-  const auto editing = [&](int field) {
-    return tmux.WaitUntil([&](const std::string&) {
-      return tmux.Row(field + 11).find("\u258C") != std::string::npos;
-    });
-  };
+  // The cursor shows the field being edited (row = field + 11), once its edit has dropped
+  // the keys typed before it began.
+  const auto editing = [&](int field) { return tmux.WaitForCursor(field + 11); };
   const auto shows = [&](int field, const std::string& text) {
     return tmux.WaitUntil([&](const std::string&) {
       const std::string row = tmux.Row(field + 11);
@@ -273,6 +270,7 @@ TEST_P(ReviewScreenOverSsh, KeysActAsOnALocalTerminal) {
 
   tmux.SendKeys({"1"});
   ASSERT_TRUE(tmux.WaitForText("Enter Flat number:")) << tmux.Screen();
+  ASSERT_TRUE(tmux.WaitForCursor(10)) << tmux.Screen();
   tmux.SendText("f1");
   tmux.SendKeys({"Enter"});
   ASSERT_TRUE(tmux.WaitForText("Review or change the profile for Flat F1")) << tmux.Screen();
@@ -322,6 +320,7 @@ TEST_P(ReviewScreenOverSsh, KeysActAsOnALocalTerminal) {
   // left it.
   tmux.SendKeys({"1"});
   ASSERT_TRUE(tmux.WaitForText("Enter Flat number:")) << tmux.Screen();
+  ASSERT_TRUE(tmux.WaitForCursor(10)) << tmux.Screen();
   tmux.SendText("F1");
   tmux.SendKeys({"Enter"});
   ASSERT_TRUE(shows(7, "seven")) << tmux.Screen();

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -232,6 +233,40 @@ bool TmuxSession::WaitUntil(const std::function<bool(const std::string&)>& done,
 bool TmuxSession::WaitForText(const std::string& text, double seconds) {
   return WaitUntil(
       [&](const std::string& screen) { return screen.find(text) != std::string::npos; }, seconds);
+}
+
+bool TmuxSession::WaitForCursor(int row, int column, double seconds) {
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+  for (;;) {
+    int shown = 0, x = -1, y = -1;
+    const std::string place = Query("#{cursor_flag} #{cursor_x} #{cursor_y}");
+    if (std::sscanf(place.c_str(), "%d %d %d", &shown, &x, &y) == 3 && shown == 1 && y == row - 1 &&
+        (column == 0 || x == column - 1)) {
+      return true;
+    }
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(kPollInterval);
+  }
+}
+
+bool TmuxSession::WaitForCursorOn(const std::string& text, double seconds) {
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+  for (;;) {
+    const std::string screen = Screen();
+    const size_t at = screen.find(text);
+    if (at != std::string::npos) {
+      const int row = 1 + static_cast<int>(std::count(screen.begin(), screen.begin() + at, '\n'));
+      int shown = 0, y = -1;
+      const std::string place = Query("#{cursor_flag} #{cursor_y}");
+      if (std::sscanf(place.c_str(), "%d %d", &shown, &y) == 2 && shown == 1 && y == row - 1) {
+        return true;
+      }
+    }
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(kPollInterval);
+  }
 }
 
 std::string TmuxSession::Query(const std::string& format) {

@@ -70,6 +70,13 @@ class TmuxSession {
   bool WaitUntil(const std::function<bool(const std::string& screen)>& done,
                  double seconds = kDefaultSeconds);
 
+  // Polls until the cursor shows on row `row` (1-based), in column `column` when that is not
+  // 0. A field edit drops the keys typed before it began and shows the cursor only after
+  // that: keys for a field are sent once its cursor shows.
+  bool WaitForCursor(int row, int column = 0, double seconds = kDefaultSeconds);
+  // The same for the row that shows `text`.
+  bool WaitForCursorOn(const std::string& text, double seconds = kDefaultSeconds);
+
   // A tmux format about the pane, e.g. "#{cursor_x},#{cursor_y}", "#{cursor_flag}",
   // "#{pane_pid}".
   std::string Query(const std::string& format);

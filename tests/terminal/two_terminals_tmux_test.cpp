@@ -41,20 +41,18 @@ class TwoTerminals : public ::testing::Test {
   static void OpenF1(TmuxSession& tmux) {
     tmux.SendKeys({"1"});
     ASSERT_TRUE(tmux.WaitForText("Enter Flat number:")) << tmux.Screen();
+    // A field's edit drops the keys typed before it began: keys wait for its cursor.
+    ASSERT_TRUE(tmux.WaitForCursor(10)) << tmux.Screen();
     tmux.SendText("F1");
     tmux.SendKeys({"Enter"});
     ASSERT_TRUE(tmux.WaitForText("Review or change the profile for Flat F1")) << tmux.Screen();
-    ASSERT_TRUE(tmux.WaitUntil([&](const std::string&) {
-      return tmux.Row(12).find("\u258C") != std::string::npos;
-    })) << tmux.Screen();
+    ASSERT_TRUE(tmux.WaitForCursor(12)) << tmux.Screen();
   }
   // Moves down to field `field` (from field 1), empty yet, and types `text` into it.
   static void Type(TmuxSession& tmux, int field, const std::string& text) {
     for (int row = 13; row <= field + 11; ++row) {
       tmux.SendKeys({"Down"});
-      ASSERT_TRUE(tmux.WaitUntil([&](const std::string&) {
-        return tmux.Row(row).find("\u258C") != std::string::npos;
-      })) << tmux.Screen();
+      ASSERT_TRUE(tmux.WaitForCursor(row)) << tmux.Screen();
     }
     tmux.SendText(text);
     ASSERT_TRUE(tmux.WaitForText(text)) << tmux.Screen();
