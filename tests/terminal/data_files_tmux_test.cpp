@@ -58,7 +58,7 @@ std::string SevenCaptions() {
 
 // User and system time of process `pid` so far, in clock ticks.
 long CpuTicks(int pid) {
-  const std::string stat = Slurp("/proc/" + std::to_string(pid) + "/stat");
+  const std::string stat = testing::ReadProcFile("/proc/" + std::to_string(pid) + "/stat");
   std::istringstream fields(stat.substr(stat.rfind(')') + 2));
   std::string field;
   long ticks = 0;

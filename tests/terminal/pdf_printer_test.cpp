@@ -15,10 +15,12 @@
 #include <fstream>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "frame/printer/printer_port.h"
 #include "support/pdf_text.h"
+#include "tmux_session.h"
 
 namespace unitprof {
 namespace {
@@ -64,10 +66,19 @@ class PdfPrinterTest : public ::testing::Test {
   }
   // Whether `pid` runs: there, and no zombie.
   static bool Running(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    const std::string text((std::istreambuf_iterator<char>(stat)), {});
+    const std::string text = testing::ReadProcFile("/proc/" + std::to_string(pid) + "/stat");
     const size_t name_end = text.rfind(')');
     return name_end != std::string::npos && name_end + 2 < text.size() && text[name_end + 2] != 'Z';
+  }
+  // Whether `pid` ends within five seconds: a process killed dies when it is next scheduled,
+  // which on a loaded machine can be a while after the kill.
+  static bool Ends(pid_t pid) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (Running(pid)) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
   }
   // The text of the PDF's pages, joined.
   static std::string Text(const std::string& path) {
@@ -404,7 +415,7 @@ TEST_F(PdfPrinterTest, GivingUpAtTheEndOfTheRunStopsTheWaitAtOnce) {
     std::ifstream pid_in(pid_file);
     pid_t pid = 0;
     ASSERT_TRUE(pid_in >> pid);
-    EXPECT_FALSE(Running(pid));  // stopped (a grandchild is left to init to reap)
+    EXPECT_TRUE(Ends(pid));  // stopped (a grandchild is left to init to reap)
     // The run is let go: nothing is left to end.
     setenv("UNITPROF_PDF_FILTER", UNITPROF_PDF, 1);
     EXPECT_EQ(printer.EndJob(), 0);

@@ -71,9 +71,8 @@ bool WaitFor(Done done, double seconds = 10) {
 
 // Whether `pid` has ended (a zombie waiting for its reaper counts as ended).
 bool Gone(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  return !std::getline(stat, line) || line.find(") Z") != std::string::npos;
+  const std::string line = testing::ReadProcFile("/proc/" + std::to_string(pid) + "/stat");
+  return line.empty() || line.find(") Z") != std::string::npos;
 }
 
 // Starts the program on the suite and prints field 1, up to the wait for the command at the

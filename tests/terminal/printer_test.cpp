@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "frame/printer/printer_port.h"
+#include "tmux_session.h"
 
 namespace unitprof {
 namespace {
@@ -52,9 +53,8 @@ pid_t ProcessIn(const std::string& path) {
 bool WaitUntilGone(pid_t pid) {
   const auto deadline = Clock::now() + std::chrono::seconds(10);
   for (;;) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    const bool running = std::getline(stat, line) && line.find(") Z") == std::string::npos;
+    const std::string line = testing::ReadProcFile("/proc/" + std::to_string(pid) + "/stat");
+    const bool running = !line.empty() && line.find(") Z") == std::string::npos;
     if (!running) return true;
     if (Clock::now() > deadline) return false;
     std::this_thread::sleep_for(milliseconds(10));

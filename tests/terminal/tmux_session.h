@@ -112,4 +112,8 @@ int RunProgram(const std::vector<std::string>& argv, std::string* output,
 // A child process of `parent` (the program, when the pane runs it under a shell), or 0.
 int ChildPid(int parent);
 
+// The text of a file under /proc, "" when it cannot be read. A process that ends during the
+// read gives ESRCH, on which std::ifstream would throw.
+std::string ReadProcFile(const std::string& path);
+
 }  // namespace unitprof::testing
