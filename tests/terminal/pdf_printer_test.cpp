@@ -15,7 +15,6 @@
 #include <fstream>
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "frame/printer/printer_port.h"
@@ -63,22 +62,6 @@ class PdfPrinterTest : public ::testing::Test {
   static std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
-  }
-  // Whether `pid` runs: there, and no zombie.
-  static bool Running(pid_t pid) {
-    const std::string text = testing::ReadProcFile("/proc/" + std::to_string(pid) + "/stat");
-    const size_t name_end = text.rfind(')');
-    return name_end != std::string::npos && name_end + 2 < text.size() && text[name_end + 2] != 'Z';
-  }
-  // Whether `pid` ends within five seconds: a process killed dies when it is next scheduled,
-  // which on a loaded machine can be a while after the kill.
-  static bool Ends(pid_t pid) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (Running(pid)) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
   }
   // The text of the PDF's pages, joined.
   static std::string Text(const std::string& path) {
@@ -309,9 +292,8 @@ TEST_F(PdfPrinterTest, FilterThatHangsTimesOutAndIsStopped) {
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(printer.EndJob(), 24);  // device timeout
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-  std::ifstream pid_in(pid_file);
-  pid_t pid = 0;
-  ASSERT_TRUE(pid_in >> pid);
+  const pid_t pid = testing::ProcessIn(pid_file);
+  ASSERT_GT(pid, 0);
   EXPECT_NE(kill(pid, 0), 0);  // stopped and reaped
   EXPECT_FALSE(fs::exists(Path("report.pdf")));
 }
@@ -412,10 +394,9 @@ TEST_F(PdfPrinterTest, GivingUpAtTheEndOfTheRunStopsTheWaitAtOnce) {
     };
     EXPECT_EQ(printer.EndJob(give_up), kPrinterEndGivenUp);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-    std::ifstream pid_in(pid_file);
-    pid_t pid = 0;
-    ASSERT_TRUE(pid_in >> pid);
-    EXPECT_TRUE(Ends(pid));  // stopped (a grandchild is left to init to reap)
+    const pid_t pid = testing::ProcessIn(pid_file);
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(testing::WaitUntilEnded(pid, 5));  // stopped (a grandchild is left to init to reap)
     // The run is let go: nothing is left to end.
     setenv("UNITPROF_PDF_FILTER", UNITPROF_PDF, 1);
     EXPECT_EQ(printer.EndJob(), 0);

@@ -7,7 +7,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -22,9 +21,12 @@ namespace unitprof {
 namespace {
 
 using testing::Padded;
+using testing::ProcessIn;
+using testing::ProcessRuns;
 using testing::SuiteFolder;
 using testing::TmuxOptions;
 using testing::TmuxSession;
+using testing::WaitUntilEnded;
 using Clock = std::chrono::steady_clock;
 
 // The two flats, F1 let, F2 not in use, with a profile each.
@@ -51,13 +53,6 @@ std::string LingeringCommand(const SuiteFolder& suite) {
   return "|cat > /dev/null; echo $$ > " + suite.File("WAITING") + "; exec sleep 100";
 }
 
-// The process id in `path`, or 0.
-pid_t ProcessIn(const std::string& path) {
-  std::ifstream in(path);
-  pid_t pid = 0;
-  return in >> pid ? pid : 0;
-}
-
 // Polls `done` against a deadline.
 template <class Done>
 bool WaitFor(Done done, double seconds = 10) {
@@ -67,12 +62,6 @@ bool WaitFor(Done done, double seconds = 10) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return true;
-}
-
-// Whether `pid` has ended (a zombie waiting for its reaper counts as ended).
-bool Gone(pid_t pid) {
-  const std::string line = testing::ReadProcFile("/proc/" + std::to_string(pid) + "/stat");
-  return line.empty() || line.find(") Z") != std::string::npos;
 }
 
 // Starts the program on the suite and prints field 1, up to the wait for the command at the
@@ -129,9 +118,9 @@ TEST(PrinterCommandEnd, EndsWithTheProgramOnAHangUpOrASignal) {
         kill(program, SIGTERM);
         break;
     }
-    EXPECT_TRUE(WaitFor([&] { return Gone(program); })) << "the program lives on";
-    EXPECT_TRUE(WaitFor([&] { return Gone(command); })) << "the printer command lives on";
-    if (!Gone(command)) kill(command, SIGKILL);
+    EXPECT_TRUE(WaitUntilEnded(program)) << "the program lives on";
+    EXPECT_TRUE(WaitUntilEnded(command)) << "the printer command lives on";
+    if (ProcessRuns(command)) kill(command, SIGKILL);
   }
 }
 
@@ -149,9 +138,9 @@ TEST(PrinterCommandEnd, EscAtTheWaitGivesTheRunUpAtOnce) {
     if (::testing::Test::HasFailure()) return;
     tmux.SendKeys({"Escape"});
     EXPECT_TRUE(tmux.WaitForText("Return to the Main Menu", 5)) << tmux.Screen();
-    EXPECT_TRUE(WaitFor([&] { return Gone(command); }, 5)) << "the printer command lives on";
+    EXPECT_TRUE(WaitUntilEnded(command, 5)) << "the printer command lives on";
     EXPECT_EQ(tmux.Screen().find("Please check the Printer"), std::string::npos) << tmux.Screen();
-    if (!Gone(command)) kill(command, SIGKILL);
+    if (ProcessRuns(command)) kill(command, SIGKILL);
   }
 }
 

@@ -41,26 +41,6 @@ std::string ReadAll(const std::filesystem::path& path) {
 // Long enough that a wait that runs to its end fails the test instead.
 constexpr milliseconds kForever = std::chrono::hours(1);
 
-// The process id in `path`, or 0.
-pid_t ProcessIn(const std::string& path) {
-  std::ifstream in(path);
-  pid_t pid = 0;
-  return in >> pid ? pid : 0;
-}
-
-// Whether `pid` has ended (a zombie waiting for its reaper counts as ended), polled against
-// a deadline.
-bool WaitUntilGone(pid_t pid) {
-  const auto deadline = Clock::now() + std::chrono::seconds(10);
-  for (;;) {
-    const std::string line = testing::ReadProcFile("/proc/" + std::to_string(pid) + "/stat");
-    const bool running = !line.empty() && line.find(") Z") == std::string::npos;
-    if (!running) return true;
-    if (Clock::now() > deadline) return false;
-    std::this_thread::sleep_for(milliseconds(10));
-  }
-}
-
 // Sends as the console does: once more when the port says that it would wait.
 int Send(PrinterPort& printer, std::string_view bytes) {
   const int result = printer.Send(bytes);
@@ -89,7 +69,7 @@ class PrinterPortTest : public ::testing::Test {
   // Polls until `path` holds a process id a command wrote.
   bool WaitForProcessFile(const std::string& path) {
     const auto deadline = Clock::now() + std::chrono::seconds(10);
-    while (ProcessIn(path) <= 0) {
+    while (testing::ProcessIn(path) <= 0) {
       if (Clock::now() > deadline) return false;
       std::this_thread::sleep_for(milliseconds(10));
     }
@@ -229,7 +209,7 @@ TEST_F(PrinterPortTest, CommandThatDoesNotReadTimesOut) {
   }
   EXPECT_LT(Clock::now() - start, kForever / 2);
   ASSERT_TRUE(WaitForProcessFile(pid_file));
-  EXPECT_TRUE(WaitUntilGone(ProcessIn(pid_file)));
+  EXPECT_TRUE(testing::WaitUntilEnded(testing::ProcessIn(pid_file)));
 }
 
 // A device (here a FIFO) that takes no bytes times out; each retry sends only the rest. One
@@ -364,7 +344,7 @@ TEST_F(PrinterPortTest, CommandThatFailsAtTheEndIsDeviceFault) {
     printer.Abandon();
   }
   ASSERT_TRUE(WaitForProcessFile(started));
-  EXPECT_TRUE(WaitUntilGone(ProcessIn(started)));
+  EXPECT_TRUE(testing::WaitUntilEnded(testing::ProcessIn(started)));
   EXPECT_FALSE(std::filesystem::exists(late));
 }
 

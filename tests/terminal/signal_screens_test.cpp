@@ -51,29 +51,31 @@ class Screen {
 
   // Reads the output until the screen shows `text`, for ten seconds at most.
   bool WaitFor(const std::string& text) {
-    for (int waited = 0; waited < 10000; waited += 20) {
-      if (Text().find(text) != std::string::npos) return true;
-      program_.Drain(20);
-    }
-    return false;
+    return WaitUntil(
+        [&](const std::string& screen) { return screen.find(text) != std::string::npos; });
   }
 
   // Reads the output until the cursor shows on the row of `text`. A field's edit drops the
   // keys typed before it began, and shows the cursor only after that.
   bool WaitForCursorOn(const std::string& text) {
-    for (int waited = 0; waited < 10000; waited += 20) {
-      const std::string screen = Text();
+    return WaitUntil([&](const std::string& screen) {
       const size_t at = screen.find(text);
-      if (at != std::string::npos && vt_.CursorVisible() &&
-          vt_.CursorRow() == 1 + static_cast<int>(at / 81)) {
-        return true;
-      }
+      return at != std::string::npos && vt_.CursorVisible() &&
+             vt_.CursorRow() == 1 + static_cast<int>(at / 81);  // 80 cells and a '\n' a row
+    });
+  }
+
+ private:
+  // Reads the output until `done` holds for the screen's Text(), for ten seconds at most.
+  template <class Done>
+  bool WaitUntil(Done done) {
+    for (int waited = 0; waited < 10000; waited += 20) {
+      if (done(Text())) return true;
       program_.Drain(20);
     }
     return false;
   }
 
- private:
   void Feed() {
     const std::string& output = program_.Output();
     vt_.Feed(std::string_view(output).substr(fed_));

@@ -103,6 +103,28 @@ std::string ReadProcFile(const std::string& path) {
   return text;
 }
 
+int ProcessIn(const std::string& path) {
+  std::ifstream in(path);
+  int pid = 0;
+  return in >> pid ? pid : 0;
+}
+
+bool ProcessRuns(int pid) {
+  const std::string stat = ReadProcFile("/proc/" + std::to_string(pid) + "/stat");
+  const size_t name_end = stat.rfind(')');  // the command name may hold blanks and brackets
+  return name_end != std::string::npos && name_end + 2 < stat.size() && stat[name_end + 2] != 'Z';
+}
+
+bool WaitUntilEnded(int pid, double seconds) {
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+  while (ProcessRuns(pid)) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
 int ChildPid(int parent) {
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
     const std::string name = entry.path().filename().string();
@@ -250,38 +272,31 @@ bool TmuxSession::WaitForText(const std::string& text, double seconds) {
       [&](const std::string& screen) { return screen.find(text) != std::string::npos; }, seconds);
 }
 
+namespace {
+
+// Whether the cursor shows on `row` (1-based), and in `column` unless that is 0.
+bool CursorShowsAt(TmuxSession& tmux, int row, int column) {
+  int shown = 0, x = -1, y = -1;
+  const std::string place = tmux.Query("#{cursor_flag} #{cursor_x} #{cursor_y}");
+  return std::sscanf(place.c_str(), "%d %d %d", &shown, &x, &y) == 3 && shown == 1 &&
+         y == row - 1 && (column == 0 || x == column - 1);
+}
+
+}  // namespace
+
 bool TmuxSession::WaitForCursor(int row, int column, double seconds) {
-  const auto deadline = std::chrono::steady_clock::now() +
-                        std::chrono::milliseconds(static_cast<int>(seconds * 1000));
-  for (;;) {
-    int shown = 0, x = -1, y = -1;
-    const std::string place = Query("#{cursor_flag} #{cursor_x} #{cursor_y}");
-    if (std::sscanf(place.c_str(), "%d %d %d", &shown, &x, &y) == 3 && shown == 1 && y == row - 1 &&
-        (column == 0 || x == column - 1)) {
-      return true;
-    }
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(kPollInterval);
-  }
+  return WaitUntil([&](const std::string&) { return CursorShowsAt(*this, row, column); }, seconds);
 }
 
 bool TmuxSession::WaitForCursorOn(const std::string& text, double seconds) {
-  const auto deadline = std::chrono::steady_clock::now() +
-                        std::chrono::milliseconds(static_cast<int>(seconds * 1000));
-  for (;;) {
-    const std::string screen = Screen();
-    const size_t at = screen.find(text);
-    if (at != std::string::npos) {
-      const int row = 1 + static_cast<int>(std::count(screen.begin(), screen.begin() + at, '\n'));
-      int shown = 0, y = -1;
-      const std::string place = Query("#{cursor_flag} #{cursor_y}");
-      if (std::sscanf(place.c_str(), "%d %d", &shown, &y) == 2 && shown == 1 && y == row - 1) {
-        return true;
-      }
-    }
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(kPollInterval);
-  }
+  return WaitUntil(
+      [&](const std::string& screen) {
+        const size_t at = screen.find(text);
+        if (at == std::string::npos) return false;
+        const int row = 1 + static_cast<int>(std::count(screen.begin(), screen.begin() + at, '\n'));
+        return CursorShowsAt(*this, row, 0);
+      },
+      seconds);
 }
 
 std::string TmuxSession::Query(const std::string& format) {

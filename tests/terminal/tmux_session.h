@@ -115,5 +115,12 @@ int ChildPid(int parent);
 // The text of a file under /proc, "" when it cannot be read. A process that ends during the
 // read gives ESRCH, on which std::ifstream would throw.
 std::string ReadProcFile(const std::string& path);
+// The process id written in the file `path`, or 0.
+int ProcessIn(const std::string& path);
+// Whether process `pid` runs: there, and not a zombie waiting for its reaper.
+bool ProcessRuns(int pid);
+// Polls until process `pid` no longer runs; false when `seconds` pass first. A process killed
+// dies when it is next scheduled, which on a loaded machine can be a while after the kill.
+bool WaitUntilEnded(int pid, double seconds = 10);
 
 }  // namespace unitprof::testing
