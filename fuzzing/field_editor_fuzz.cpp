@@ -4,7 +4,6 @@
 // outside the field, its markers and its message is written.
 #include <algorithm>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,45 +14,19 @@
 #include "fuzz_check.h"
 #include "fuzz_keys.h"
 #include "screen/field_editor.h"
+#include "screen/field_editor_checks.h"
 
 namespace unitprof::fuzz {
 namespace {
 
+using testing::AlwaysEnds;
+using testing::CodeOf;
+using testing::FillPattern;
+using testing::IsAmountText;
+using testing::IsPatternCell;
+using testing::WatchedBackend;
+
 constexpr size_t kMaxKeys = 400;
-
-// The headless backend, with a look at the editor's state each time it waits for a key.
-class WatchedBackend : public HeadlessBackend {
- public:
-  std::function<void()> on_wait;
-  std::string ReadKey(int timeout_ms) override {
-    if (timeout_ms < 0 && on_wait) on_wait();
-    return HeadlessBackend::ReadKey(timeout_ms);
-  }
-};
-
-unsigned char PatternChar(int row, int column) {
-  return static_cast<unsigned char>('a' + (row * 7 + column) % 26);
-}
-constexpr int kPatternFg = 2;
-constexpr int kPatternBg = 5;
-
-// Fills the screen with a pattern, so that any cell the edit writes shows.
-void FillPattern(Console& console) {
-  console.SetColor(kPatternFg, kPatternBg);
-  for (int row = 1; row <= ScreenBuffer::kRows; ++row) {
-    std::string line;
-    for (int column = 1; column <= ScreenBuffer::kColumns; ++column)
-      line += static_cast<char>(PatternChar(row, column));
-    console.MoveCursor(row, 1);
-    console.Write(line);
-  }
-  console.MoveCursor(1, 1);
-}
-
-bool IsPatternCell(const ScreenBuffer& screen, int row, int column) {
-  return screen.At(row, column) == Cell{PatternChar(row, column), static_cast<uint8_t>(kPatternFg),
-                                        static_cast<uint8_t>(kPatternBg)};
-}
 
 std::string Digits(InputReader& input, size_t count) {
   std::string digits;
@@ -119,30 +92,6 @@ EditParams Settings(InputReader& input) {
     p.FieldText = input.Take(static_cast<size_t>(input.Between(0, p.Width + 3)));
   }
   return p;
-}
-
-// The coding of a key that is not typed, or nothing for a typed character.
-std::string CodeOf(const std::string& key) {
-  if (IsExtendedKey(key)) return key.substr(1);
-  const char c = key[0];
-  if (c == '\r' || c == '\n' || c == '\b' || c == '\x1b' || c == '\t') return key;
-  return "";
-}
-
-// Whether a key ends every edit it reaches, whatever the text and the cursor.
-bool AlwaysEnds(const std::string& code, const EditParams& p) {
-  if (code.empty()) return false;
-  if (p.ExitKeys.find(code[0]) != std::string::npos || code == "\r") return true;
-  return p.NavigationKeys == 1 && std::string("GHP\x0f\t").find(code[0]) != std::string::npos;
-}
-
-// Whole hundredths: an optional minus, then digits without a leading zero (zero is empty).
-bool IsAmountText(const std::string& text) {
-  const size_t digits = !text.empty() && text[0] == '-' ? 1 : 0;
-  if (text.size() > digits && text[digits] == '0') return false;
-  for (size_t i = digits; i < text.size(); ++i)
-    if (text[i] < '0' || text[i] > '9') return false;
-  return true;
 }
 
 std::string Describe(const EditParams& p, const std::vector<std::string>& keys) {

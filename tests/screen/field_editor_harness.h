@@ -12,6 +12,7 @@
 #include "frame/headless_backend.h"
 #include "frame/keys.h"
 #include "screen/field_editor.h"
+#include "screen/field_editor_checks.h"
 
 namespace unitprof::testing {
 
@@ -116,32 +117,6 @@ inline EditParams ProgramFieldParams() {
       "\x1b"
       "D";  // Escape, F10
   return params;
-}
-
-// The colours and character of the patterned screen an edit starts on.
-constexpr int kPatternFg = 2;
-constexpr int kPatternBg = 5;
-inline unsigned char PatternChar(int row, int column) {
-  return static_cast<unsigned char>('a' + (row * 7 + column) % 26);
-}
-
-// Fills the whole screen with the pattern, so that any cell an edit writes shows.
-inline void FillPattern(Console& console) {
-  console.SetColor(kPatternFg, kPatternBg);
-  for (int row = 1; row <= ScreenBuffer::kRows; ++row) {
-    std::string line;
-    for (int column = 1; column <= ScreenBuffer::kColumns; ++column) {
-      line += static_cast<char>(PatternChar(row, column));
-    }
-    console.MoveCursor(row, 1);
-    console.Write(line);
-  }
-  console.MoveCursor(1, 1);
-}
-
-inline bool IsPatternCell(const ScreenBuffer& screen, int row, int column) {
-  return screen.At(row, column) == Cell{PatternChar(row, column), static_cast<uint8_t>(kPatternFg),
-                                        static_cast<uint8_t>(kPatternBg)};
 }
 
 // One edit: a console over the headless backend whose screen is filled with a pattern.

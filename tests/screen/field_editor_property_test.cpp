@@ -12,16 +12,6 @@
 namespace unitprof::testing {
 namespace {
 
-// The headless backend, with a look at the editor's state each time it waits for a key.
-class WatchedBackend : public HeadlessBackend {
- public:
-  std::function<void()> on_wait;
-  std::string ReadKey(int timeout_ms) override {
-    if (timeout_ms < 0 && on_wait) on_wait();
-    return HeadlessBackend::ReadKey(timeout_ms);
-  }
-};
-
 class RandomEdits {
  public:
   explicit RandomEdits(unsigned seed) : random_(seed) {}
@@ -129,32 +119,6 @@ class RandomEdits {
 
   std::mt19937 random_;
 };
-
-// The coding of a key that is not typed, or nothing for a typed character.
-std::string CodeOf(const std::string& key) {
-  if (IsExtendedKey(key)) return key.substr(1);
-  const char c = key[0];
-  if (c == '\r' || c == '\n' || c == '\b' || c == '\x1b' || c == '\t') return key;
-  return "";
-}
-
-// Whether a key ends every edit it reaches, whatever the text and the cursor.
-bool AlwaysEnds(const std::string& code, const EditParams& p) {
-  if (code.empty()) return false;
-  if (p.ExitKeys.find(code[0]) != std::string::npos || code == "\r") return true;
-  return p.NavigationKeys == 1 && std::string("GHP\x0f\t").find(code[0]) != std::string::npos;
-}
-
-// A returned amount is whole hundredths: an optional minus, then digits without a leading
-// zero (zero is the empty text).
-bool IsAmountText(const std::string& text) {
-  const size_t digits = !text.empty() && text[0] == '-' ? 1 : 0;
-  if (text.size() > digits && text[digits] == '0') return false;
-  for (size_t i = digits; i < text.size(); ++i) {
-    if (text[i] < '0' || text[i] > '9') return false;
-  }
-  return true;
-}
 
 std::string Describe(const EditParams& p) {
   std::ostringstream out;
