@@ -178,26 +178,35 @@ int OpenInput(const std::string& input) {
   return ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
 }
 
-// The PDF, drawn page by page as the input is read and laid out.
-int WritePdfFile(const std::string& input, const std::string& output,
-                 const unitprof::Paper& paper) {
-  const int in = OpenInput(input);
-  if (in < 0) {
-    std::cerr << "unitprof-pdf: cannot read " << input << ": " << std::strerror(errno) << "\n";
-    return kFailed;
-  }
-  Output out(output);
-  if (!out.Open()) return Failure(output, DrawResult::kWriteFailed, out.error());
-  unitprof::PdfDrawing drawing(paper, out.Sink());
-  unitprof::PageLayout layout([&](unitprof::PrintedPage&& page) { return drawing.AddPage(page); });
+int CannotRead(const std::string& input, int error) {
+  std::cerr << "unitprof-pdf: cannot read " << input << ": " << std::strerror(error) << "\n";
+  return kFailed;
+}
+
+// Lays out all of `in`, which is then closed unless it is standard input; false, with the
+// message said, on a read error.
+bool LayOutInput(int in, const std::string& input, unitprof::PageLayout& layout) {
   const bool read = ReadAll(in, [&](std::string_view bytes) { layout.Take(bytes); });
   const int read_error = errno;
   if (in != STDIN_FILENO) ::close(in);
   if (!read) {
-    std::cerr << "unitprof-pdf: cannot read " << input << ": " << std::strerror(read_error) << "\n";
-    return kFailed;
+    CannotRead(input, read_error);
+    return false;
   }
   layout.Finish();
+  return true;
+}
+
+// The PDF, drawn page by page as the input is read and laid out.
+int WritePdfFile(const std::string& input, const std::string& output,
+                 const unitprof::Paper& paper) {
+  const int in = OpenInput(input);
+  if (in < 0) return CannotRead(input, errno);
+  Output out(output);
+  if (!out.Open()) return Failure(output, DrawResult::kWriteFailed, out.error());
+  unitprof::PdfDrawing drawing(paper, out.Sink());
+  unitprof::PageLayout layout([&](unitprof::PrintedPage&& page) { return drawing.AddPage(page); });
+  if (!LayOutInput(in, input, layout)) return kFailed;
   const DrawResult result = drawing.Finish();
   if (result != DrawResult::kDone || !out.Close()) {
     return Failure(output, result, out.error());
@@ -212,10 +221,7 @@ int WritePdfFile(const std::string& input, const std::string& output,
 int WritePngFiles(const std::string& input, const std::string& output, const unitprof::Paper& paper,
                   int dpi) {
   const int in = OpenInput(input);
-  if (in < 0) {
-    std::cerr << "unitprof-pdf: cannot read " << input << ": " << std::strerror(errno) << "\n";
-    return kFailed;
-  }
+  if (in < 0) return CannotRead(input, errno);
   int status = 0;
   unitprof::PageLayout layout([&](unitprof::PrintedPage&& page) {
     char number[32];
@@ -233,14 +239,7 @@ int WritePngFiles(const std::string& input, const std::string& output, const uni
     }
     return true;
   });
-  const bool read = ReadAll(in, [&](std::string_view bytes) { layout.Take(bytes); });
-  const int read_error = errno;
-  if (in != STDIN_FILENO) ::close(in);
-  if (!read) {
-    std::cerr << "unitprof-pdf: cannot read " << input << ": " << std::strerror(read_error) << "\n";
-    return kFailed;
-  }
-  layout.Finish();
+  if (!LayOutInput(in, input, layout)) return kFailed;
   if (status != 0) return status;
   std::cout << layout.Pages() << (layout.Pages() == 1 ? " picture" : " pictures") << " written as "
             << output << "-NNN.png\n";
