@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "support/small_suite_context.h"
+
 namespace unitprof::testing {
 
 SuiteOnDisk::SuiteOnDisk(const std::vector<std::string>& units_in) : units(units_in) {
@@ -13,33 +15,7 @@ SuiteOnDisk::SuiteOnDisk(const std::vector<std::string>& units_in) : units(units
 }
 
 void SuiteOnDisk::WriteContext(const std::string& extra_lines) const {
-  std::string text =
-      "AsOfDate=04-01-1996\n"
-      "TitleLine1=Harbour View Estates\n"
-      "TitleLine2=Property Management Suite\n"
-      "OccupantNoun=Tenant\n"
-      "UnitNoun=Flat\n"
-      "TermNoun=Lease\n"
-      "DataPath=" +
-      dir.File("DATA") +
-      "/\n"
-      "EnterKeyName=Enter\n"
-      "ColorAccentBack=2\nColorFrame=3\nColorHeading=10\nColorLabel=11\nColorText=15\n"
-      "ColorTitle=1\nColorNotice=12\nColorItem=14\nColorErrorBack=4\n"
-      "CursorTopOverwrite=6\nCursorBottom=7\nCursorTopInsert=3\n"
-      "OccupantFile=" +
-      dir.File("TENANTS.DAT") +
-      "\n"
-      "OccupantLayout=15,6,30,30,30,4,10\n"
-      "TermFile=" +
-      dir.File("LEASES.DAT") +
-      "\n"
-      "TermLayout=3,3\nTermStartField=1\nTermEndField=2\n";
-  text += "UnitCount=" + std::to_string(units.size()) + "\n";
-  for (size_t i = 0; i < units.size(); ++i) {
-    text += "UnitNumbers." + std::to_string(i + 1) + "=" + units[i] + "\n";
-  }
-  WriteFile(Context(), text + extra_lines);
+  WriteFile(Context(), SmallSuiteContext(units, dir.path().string() + "/") + extra_lines);
 }
 
 std::string TenantRecord(const std::string& name, const std::string& code,

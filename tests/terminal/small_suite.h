@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "support/small_suite_context.h"
+
 namespace unitprof::testing {
 
 // A fresh folder under the system's temp folder, removed with everything in it at the end;
@@ -22,10 +24,6 @@ class SuiteFolder {
  private:
   std::string path_;
 };
-
-// The context file of a suite of flats whose identifiers are `units`: its data in DATA/,
-// tenants in TENANTS.DAT (15,6,30,30,30,4,10) and leases in LEASES.DAT (3,3).
-std::string SmallSuiteContext(const std::vector<std::string>& units);
 
 // The whole small suite in `suite`: SUITE.CTX (as SmallSuiteContext gives it), DATA/ with the
 // seven captions in UPROF.DAT, and blank TENANTS.DAT and LEASES.DAT records for every unit.
