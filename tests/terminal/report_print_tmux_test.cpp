@@ -58,6 +58,16 @@ TmuxOptions SuiteOptions(const SuiteFolder& suite, const std::string& printer) {
   return options;
 }
 
+// The pages' texts of the PDF at `pdf`, once it is there (for ten seconds at most).
+std::vector<std::string> WaitForPdfPages(const std::string& pdf) {
+  std::vector<std::string> pages;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while ((pages = PdfPageTexts(pdf)).empty() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return pages;
+}
+
 // Choice 2 on the menu, fields 1 and 7 marked, F10, a key at the printer box, and `after`
 // on the screen: the menu, when the run has ended.
 void PrintFieldsOneAndSeven(TmuxSession& tmux,
@@ -154,11 +164,7 @@ TEST(ReportPrintInTmux, PrintsTheReportAsAPdfWithPdfPrinter) {
   if (::testing::Test::HasFatalFailure()) return;
 
   // The PDF is renamed into place whole when the run ends, which the menu's return follows.
-  std::vector<std::string> pages;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while ((pages = PdfPageTexts(pdf)).empty() && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  const std::vector<std::string> pages = WaitForPdfPages(pdf);
   ASSERT_EQ(pages.size(), 1u) << "no PDF with one page at " << pdf;
   // pdftotext places a line's indent by its own estimate, close to the printed one but not
   // always to the column: the title lines (twice as wide) and the heading are compared by
@@ -182,11 +188,7 @@ TEST(ReportPrintInTmux, PrintsTheReportAsAPdfWithPdfPrinter) {
 
 // The report's lines in a PDF, as the test above reads them.
 void ExpectWholeReport(const std::string& pdf) {
-  std::vector<std::string> pages;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while ((pages = PdfPageTexts(pdf)).empty() && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  const std::vector<std::string> pages = WaitForPdfPages(pdf);
   ASSERT_EQ(pages.size(), 1u) << "no PDF with one page at " << pdf;
   const std::vector<std::string> lines = TextLines(pages[0]);
   ASSERT_EQ(lines.size(), 9u) << pages[0];
