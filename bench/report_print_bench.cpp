@@ -177,9 +177,9 @@ class PortBackend : public HeadlessBackend {
 // port to a file, the screen painted for xterm-256color and written to /dev/null at every
 // Present, the keyboard (a pipe nobody writes to) looked at no more than once a frame, and
 // the real clock. Its system calls are the run's own.
-class TerminalLikeBackend : public HeadlessBackend {
+class TerminalLikeBackend : public PortBackend {
  public:
-  explicit TerminalLikeBackend(const std::string& printer_path) : port_(printer_path) {
+  explicit TerminalLikeBackend(const std::string& printer_path) : PortBackend(printer_path) {
     LoadTerminalCaps("xterm-256color", caps_);
     glyphs_ = BuildGlyphTable(GlyphEncoding::kUtf8, caps_);
     painter_ = std::make_unique<ScreenPainter>(caps_, glyphs_);
@@ -192,7 +192,7 @@ class TerminalLikeBackend : public HeadlessBackend {
     close(keyboard_[1]);
   }
   void Present(const ScreenBuffer& screen) override {
-    HeadlessBackend::Present(screen);
+    PortBackend::Present(screen);
     sink_.clear();
     painter_->Paint(screen, sink_);
     [[maybe_unused]] const ssize_t n = write(screen_fd_, sink_.data(), sink_.size());
@@ -208,15 +208,8 @@ class TerminalLikeBackend : public HeadlessBackend {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch())
         .count();
   }
-  int PrinterSend(std::string_view bytes) override {
-    const int result = port_.Send(bytes);
-    return result == kPrinterPortWouldWait ? kPrinterWouldWait : result;
-  }
-  int PrinterEndJob() override { return port_.EndJob(); }
-  void PrinterAbandonJob() override { port_.Abandon(); }
 
  private:
-  PrinterPort port_;
   TerminalCaps caps_;
   GlyphTable glyphs_;
   std::unique_ptr<ScreenPainter> painter_;
