@@ -28,6 +28,16 @@ std::string ReadFailure(const std::string& path, int error) {
 
 }  // namespace
 
+int BadUse(const char* program, const std::string& message) {
+  std::fprintf(stderr, "%s: %s (see %s --help)\n", program, message.c_str(), program);
+  return 2;
+}
+
+int Refused(const char* program, const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n", program, message.c_str());
+  return 2;
+}
+
 bool FindContextPath(const std::string& option, std::string& path, std::string& error) {
   if (!option.empty()) {
     path = option;

@@ -13,6 +13,11 @@
 
 namespace unitprof {
 
+// Exit status 2, with the command `program`'s one line on standard error: for bad use, which
+// points to --help, and for a suite or a file that is refused.
+int BadUse(const char* program, const std::string& message);
+int Refused(const char* program, const std::string& message);
+
 // The context file: `option` (from --context) when given, else $SUITE_CONTEXT; false with a
 // message when there is neither.
 bool FindContextPath(const std::string& option, std::string& path, std::string& error);

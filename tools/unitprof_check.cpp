@@ -38,21 +38,6 @@ constexpr size_t kCaptionWidth = 20;
 // Untypeable bytes named in one finding; the rest are counted.
 constexpr int kBytesNamed = 4;
 
-int BadUse(const std::string& message) {
-  std::fprintf(stderr, "%s: %s (see %s --help)\n", kProgram, message.c_str(), kProgram);
-  return 2;
-}
-
-int Unreadable(const std::string& message) {
-  std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
-  return 2;
-}
-
-std::string WithoutTrailingBlanks(std::string text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
-
 std::string Hex(unsigned char byte) {
   char text[8];
   std::snprintf(text, sizeof text, "0x%02X", byte);
@@ -232,28 +217,28 @@ int Run(int argc, char** argv) {
     }
     std::string value;
     if (argument == "--context") {
-      if (i + 1 >= argc) return BadUse("--context needs a value");
+      if (i + 1 >= argc) return BadUse(kProgram, "--context needs a value");
       value = argv[++i];
     } else if (argument.rfind("--context=", 0) == 0) {
       value = argument.substr(10);
     } else {
-      return BadUse(argument.rfind("-", 0) == 0
-                        ? "unknown option '" + ShownArgument(argument) + "'"
-                        : "unexpected argument '" + ShownArgument(argument) + "'");
+      return BadUse(kProgram, argument.rfind("-", 0) == 0
+                                  ? "unknown option '" + ShownArgument(argument) + "'"
+                                  : "unexpected argument '" + ShownArgument(argument) + "'");
     }
-    if (context_given) return BadUse("--context given twice");
-    if (value.empty()) return BadUse("--context needs a file name");
+    if (context_given) return BadUse(kProgram, "--context given twice");
+    if (value.empty()) return BadUse(kProgram, "--context needs a file name");
     context_given = true;
     context_option = value;
   }
   std::string context_path, error;
-  if (!FindContextPath(context_option, context_path, error)) return BadUse(error);
+  if (!FindContextPath(context_option, context_path, error)) return BadUse(kProgram, error);
   SuiteContext context;
-  if (!LoadSuite(context_path, context, error)) return Unreadable(error);
+  if (!LoadSuite(context_path, context, error)) return Refused(kProgram, error);
   Checker checker(context);
   if (!checker.CheckProfiles(error) || !checker.CheckCaptions(error)) {
     std::fflush(stdout);
-    return Unreadable(error);
+    return Refused(kProgram, error);
   }
   return checker.findings() == 0 ? 0 : 1;
 }

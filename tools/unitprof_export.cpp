@@ -65,16 +65,6 @@ struct Export {
   std::vector<UnitRow> rows;
 };
 
-int BadUse(const std::string& message) {
-  std::fprintf(stderr, "%s: %s (see %s --help)\n", kProgram, message.c_str(), kProgram);
-  return 2;
-}
-
-int Refused(const std::string& message) {
-  std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
-  return 2;
-}
-
 // 0 when the arguments were understood; else the exit status (after --help too).
 int ParseArguments(int argc, char** argv, Options& options, bool& help) {
   bool format_given = false, output_given = false, context_given = false;
@@ -97,14 +87,14 @@ int ParseArguments(int argc, char** argv, Options& options, bool& help) {
                   : argument == "--context" ? &context_given
                                             : nullptr;
     if (given == nullptr) {
-      return BadUse(argument.rfind("-", 0) == 0
-                        ? "unknown option '" + ShownArgument(argument) + "'"
-                        : "unexpected argument '" + ShownArgument(argument) + "'");
+      return BadUse(kProgram, argument.rfind("-", 0) == 0
+                                  ? "unknown option '" + ShownArgument(argument) + "'"
+                                  : "unexpected argument '" + ShownArgument(argument) + "'");
     }
-    if (*given) return BadUse(argument + " given twice");
+    if (*given) return BadUse(kProgram, argument + " given twice");
     *given = true;
     if (!has_value) {
-      if (i + 1 >= argc) return BadUse(argument + " needs a value");
+      if (i + 1 >= argc) return BadUse(kProgram, argument + " needs a value");
       value = argv[++i];
     }
     if (argument == "--format") {
@@ -113,10 +103,10 @@ int ParseArguments(int argc, char** argv, Options& options, bool& help) {
       } else if (value == "json") {
         options.format = Format::kJson;
       } else {
-        return BadUse("--format takes csv or json, not '" + ShownArgument(value) + "'");
+        return BadUse(kProgram, "--format takes csv or json, not '" + ShownArgument(value) + "'");
       }
     } else if (value.empty()) {
-      return BadUse(argument + " needs a file name");
+      return BadUse(kProgram, argument + " needs a file name");
     } else if (argument == "--output") {
       options.output = value;
     } else {
@@ -124,11 +114,6 @@ int ParseArguments(int argc, char** argv, Options& options, bool& help) {
     }
   }
   return 0;
-}
-
-std::string WithoutTrailingBlanks(std::string text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
 }
 
 std::string Text(const std::string& cp437) {
@@ -390,11 +375,11 @@ int Run(int argc, char** argv) {
     return 0;
   }
   std::string context_path, error;
-  if (!FindContextPath(options.context, context_path, error)) return BadUse(error);
+  if (!FindContextPath(options.context, context_path, error)) return BadUse(kProgram, error);
   SuiteContext context;
-  if (!LoadSuite(context_path, context, error)) return Refused(error);
+  if (!LoadSuite(context_path, context, error)) return Refused(kProgram, error);
   Export data;
-  if (!CollectExport(context, data, error)) return Refused(error);
+  if (!CollectExport(context, data, error)) return Refused(kProgram, error);
   const std::string text = options.format == Format::kCsv ? FormatCsv(data) : FormatJson(data);
 
   if (options.output.empty()) {
@@ -411,9 +396,9 @@ int Run(int argc, char** argv) {
       ShownPath(DataFile(context, kProfileFileName)), ShownPath(context.OccupantFile),
       ShownPath(context.TermFile)};
   if (IsOneOf(options.output, inputs)) {
-    return Refused(ShownArgument(options.output) +
-                   ": is one of the suite's own files, which the export leaves "
-                   "as they are");
+    return Refused(kProgram, ShownArgument(options.output) +
+                                 ": is one of the suite's own files, which the export leaves "
+                                 "as they are");
   }
   if (!WriteWhole(options.output, text, error)) {
     std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());

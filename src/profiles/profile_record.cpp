@@ -12,12 +12,12 @@ void ForEachPart(Record& record, Part&& part) {
   part(record.OwnerKey, kProfilePartWidths[8]);
 }
 
+}  // namespace
+
 std::string WithoutTrailingBlanks(std::string text) {
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
 }
-
-}  // namespace
 
 std::string EncodeProfile(const ProfileRecord& record) {
   std::string bytes;

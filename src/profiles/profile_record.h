@@ -38,6 +38,8 @@ ProfileRecord DecodeProfile(std::string_view bytes);
 
 // Fields 1 to 7 empty, the record mark set, OwnerKey = `identifier`.
 ProfileRecord BlankProfile(const std::string& identifier);
+// A fixed-width part as the user typed it: without the blanks that pad it.
+std::string WithoutTrailingBlanks(std::string text);
 // Valid: the mark is exactly the record mark and OwnerKey without its trailing blanks equals
 // `identifier` byte for byte.
 bool IsValidProfile(const ProfileRecord& record, const std::string& identifier);
