@@ -19,6 +19,7 @@
 
 #include "frame/printer/printer_port.h"
 #include "support/pdf_text.h"
+#include "support/test_program.h"
 #include "tmux_session.h"
 
 namespace unitprof {
@@ -58,10 +59,6 @@ class PdfPrinterTest : public ::testing::Test {
     }
     std::sort(names.begin(), names.end());
     return names;
-  }
-  static std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
   }
   // The text of the PDF's pages, joined.
   static std::string Text(const std::string& path) {
@@ -314,7 +311,7 @@ TEST_F(PdfPrinterTest, PdfHasNoNameUntilItIsWhole) {
     PrinterPort printer("pdf:" + path);
     EXPECT_EQ(printer.Send("whole\r\n"), 0);
     EXPECT_EQ(printer.EndJob(), 0);
-    EXPECT_EQ(ReadAll(Path("listing")), "");
+    EXPECT_EQ(testing::ReadFile(Path("listing")), "");
     ASSERT_EQ(std::distance(fs::directory_iterator(Path("reports")), {}), 1);
     EXPECT_NE(Text(fs::directory_iterator(Path("reports"))->path()).find("whole"),
               std::string::npos);

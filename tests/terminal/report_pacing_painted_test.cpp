@@ -23,6 +23,7 @@
 #include "profiles/profile_record.h"
 #include "reports/report_print.h"
 #include "small_suite.h"
+#include "support/test_program.h"
 #include "vt_screen.h"
 
 namespace unitprof {
@@ -35,28 +36,12 @@ using testing::VtScreen;
 constexpr int kUnits = 40;
 constexpr int kOccupantLength = 125;  // 15, 6, 30, 30, 30, 4, 10
 
+// The sample context, its data in `folder`, with kUnits units.
 SuiteContext PacingContext(const std::string& folder) {
-  SuiteContext context;
-  context.AsOfDate = "12-22-2026";
-  context.TitleLine1 = "Harbour View Estates";
-  context.TitleLine2 = "Property Management Suite";
-  context.OccupantNoun = "Tenant";
-  context.UnitNoun = "Unit";
-  context.TermNoun = "Lease";
+  SuiteContext context = testing::SampleContext();
   context.DataPath = folder + "/";
-  context.EnterKeyName = "Enter";
   context.UnitCount = kUnits;
   for (int n = 1; n <= kUnits; ++n) context.UnitNumbers[n] = "U" + std::to_string(n);
-  context.ColorAccentBack = 3;
-  context.ColorFrame = 9;
-  context.ColorHeading = 10;
-  context.ColorLabel = 11;
-  context.ColorText = 15;
-  context.ColorTitle = 1;
-  context.ColorItem = 14;
-  context.ColorErrorBack = 4;
-  context.OccupantLayout = {15, 6, 30, 30, 30, 4, 10};
-  context.OccupantFields.assign(8, "");
   return context;
 }
 

@@ -10,6 +10,7 @@
 
 #include "profiles/profile_record.h"
 #include "small_suite.h"
+#include "support/test_program.h"
 #include "tmux_session.h"
 
 namespace unitprof {

@@ -42,10 +42,4 @@ void WriteSmallSuite(const SuiteFolder& suite, const std::vector<std::string>& u
   suite.Write("LEASES.DAT", std::string(units.size() * 6, ' '));
 }
 
-std::string Padded(const std::string& text, size_t width) {
-  std::string padded = text.substr(0, width);
-  padded.resize(width, ' ');
-  return padded;
-}
-
 }  // namespace unitprof::testing

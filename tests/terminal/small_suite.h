@@ -32,7 +32,4 @@ void WriteSmallSuite(const SuiteFolder& suite, const std::vector<std::string>& u
 // The captions WriteSmallSuite writes, as UPROF.DAT holds them.
 extern const char kSmallSuiteCaptions[];
 
-// `text` cut or padded with blanks to `width`.
-std::string Padded(const std::string& text, size_t width);
-
 }  // namespace unitprof::testing

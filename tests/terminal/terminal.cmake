@@ -13,7 +13,8 @@ file(GLOB TERMINAL_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_test.cpp)
 add_executable(unitprof_terminal_tests ${TERMINAL_TESTS} ${CMAKE_CURRENT_LIST_DIR}/vt_screen.cpp
                                        ${CMAKE_CURRENT_LIST_DIR}/pty_program.cpp ${CMAKE_CURRENT_LIST_DIR}/small_suite.cpp
                                        ${CMAKE_CURRENT_SOURCE_DIR}/support/read_only_folder.cpp
-                                       ${CMAKE_CURRENT_SOURCE_DIR}/support/small_suite_context.cpp)
+                                       ${CMAKE_CURRENT_SOURCE_DIR}/support/small_suite_context.cpp
+                                       ${CMAKE_CURRENT_SOURCE_DIR}/support/test_program.cpp)
 target_include_directories(unitprof_terminal_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(unitprof_terminal_tests PRIVATE tmux_session unitprof_terminal unitprof_core
                                                       GTest::gtest GTest::gtest_main util)
