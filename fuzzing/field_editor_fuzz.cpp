@@ -20,10 +20,10 @@ namespace unitprof::fuzz {
 namespace {
 
 using testing::AlwaysEnds;
+using testing::CellWrittenOutsideField;
 using testing::CodeOf;
 using testing::FillPattern;
 using testing::IsAmountText;
-using testing::IsPatternCell;
 using testing::WatchedBackend;
 
 constexpr size_t kMaxKeys = 400;
@@ -168,21 +168,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(!console.Screen().Shape().visible, detail);
 
   // Nothing outside the field, its markers and the blanked message was written.
-  const int first = p.FieldStyle == 1 ? p.Column - 1 : p.Column;
-  const int last = p.FieldStyle == 1 ? p.Column + p.Width : p.Column + p.Width - 1;
-  const int message_length =
-      given.MessagePending >= 1 ? static_cast<int>(given.MessageText.size()) : 0;
-  for (int row = 1; row <= ScreenBuffer::kRows; ++row) {
-    for (int column = 1; column <= ScreenBuffer::kColumns; ++column) {
-      const bool in_field = row == p.Row && column >= first && column <= last;
-      const bool in_message = row == p.MessageRow && column >= p.MessageColumn &&
-                              column < p.MessageColumn + message_length;
-      if (!in_field && !in_message) {
-        FUZZ_CHECK(
-            IsPatternCell(console.Screen(), row, column),
-            "cell " + std::to_string(row) + "," + std::to_string(column) + " written; " + detail);
-      }
-    }
-  }
+  const auto [row, column] = CellWrittenOutsideField(console.Screen(), given, p);
+  FUZZ_CHECK(row == 0,
+             "cell " + std::to_string(row) + "," + std::to_string(column) + " written; " + detail);
   return 0;
 }

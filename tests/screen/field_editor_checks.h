@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "frame/console.h"
 #include "frame/headless_backend.h"
@@ -38,6 +39,27 @@ inline void FillPattern(Console& console) {
 inline bool IsPatternCell(const ScreenBuffer& screen, int row, int column) {
   return screen.At(row, column) == Cell{PatternChar(row, column), static_cast<uint8_t>(kPatternFg),
                                         static_cast<uint8_t>(kPatternBg)};
+}
+
+// The first cell (row, column) an edit wrote on the patterned screen outside its field, the
+// field's markers and the message it blanked, or {0, 0}; `given` holds the settings it was
+// called with, `done` the settings as it left them.
+inline std::pair<int, int> CellWrittenOutsideField(const ScreenBuffer& screen,
+                                                   const EditParams& given,
+                                                   const EditParams& done) {
+  const int first = done.FieldStyle == 1 ? done.Column - 1 : done.Column;
+  const int last = done.FieldStyle == 1 ? done.Column + done.Width : done.Column + done.Width - 1;
+  const int message_length =
+      given.MessagePending >= 1 ? static_cast<int>(given.MessageText.size()) : 0;
+  for (int row = 1; row <= ScreenBuffer::kRows; ++row) {
+    for (int column = 1; column <= ScreenBuffer::kColumns; ++column) {
+      const bool in_field = row == done.Row && column >= first && column <= last;
+      const bool in_message = row == done.MessageRow && column >= done.MessageColumn &&
+                              column < done.MessageColumn + message_length;
+      if (!in_field && !in_message && !IsPatternCell(screen, row, column)) return {row, column};
+    }
+  }
+  return {0, 0};
 }
 
 // The headless backend, with a look at the editor's state each time it waits for a key.

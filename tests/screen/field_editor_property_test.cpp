@@ -182,21 +182,8 @@ void CheckOneEdit(RandomEdits& random) {
   ASSERT_FALSE(console.Screen().Shape().visible);
 
   // Nothing outside the field, its markers and the blanked message was written.
-  const int first = p.FieldStyle == 1 ? p.Column - 1 : p.Column;
-  const int last = p.FieldStyle == 1 ? p.Column + p.Width : p.Column + p.Width - 1;
-  const int message_length =
-      given.MessagePending >= 1 ? static_cast<int>(given.MessageText.size()) : 0;
-  for (int row = 1; row <= ScreenBuffer::kRows; ++row) {
-    for (int column = 1; column <= ScreenBuffer::kColumns; ++column) {
-      const bool in_field = row == p.Row && column >= first && column <= last;
-      const bool in_message = row == p.MessageRow && column >= p.MessageColumn &&
-                              column < p.MessageColumn + message_length;
-      if (!in_field && !in_message) {
-        ASSERT_TRUE(IsPatternCell(console.Screen(), row, column))
-            << "cell " << row << "," << column << " written";
-      }
-    }
-  }
+  const auto [row, column] = CellWrittenOutsideField(console.Screen(), given, p);
+  ASSERT_EQ(row, 0) << "cell " << row << "," << column << " written";
 }
 
 TEST(FieldEditorProperty, RandomKeyStreamsStayInTheField) {
