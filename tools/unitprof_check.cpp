@@ -14,9 +14,10 @@ namespace unitprof {
 namespace {
 
 constexpr char kUsage[] =
-    "Usage: unitprof-check [--context FILE]\n"
+    "Usage: unitprof-check [-C FOLDER] [--quiet] [--context FILE]\n"
     "Checks the profile file UNITDS.DAT and the captions file UPROF.DAT of a unitprof\n"
-    "suite, read only, and prints one line for each finding:\n"
+    "suite, read only, and prints one line for each finding, with what it means on the\n"
+    "screens and what to do:\n"
     "  - a record of a listed unit that is not valid, and why: a bad record mark, an owner\n"
     "    key that belongs to another listed unit (named), or one of no listed unit;\n"
     "  - a record whose unit's entry in UnitNumbers is empty;\n"
@@ -27,10 +28,17 @@ constexpr char kUsage[] =
     "A record of only zero bytes and blanks is a gap the program leaves when it writes a\n"
     "later record; it reads as a blank profile and is not reported. A missing UNITDS.DAT\n"
     "or UPROF.DAT is one the program creates at start; it is not reported either.\n"
+    "A summary line ends the output: \"DATA/UNITDS.DAT: 30 units listed, 11 profiles, no\n"
+    "findings\".\n"
+    "  -C FOLDER       go on as if started in FOLDER: the suite's paths and --context are\n"
+    "                  taken from there\n"
+    "  -q, --quiet     print the findings only, without the summary line\n"
     "  --context FILE  the suite's context file (default: $SUITE_CONTEXT)\n"
     "  -h, --help      show this help and exit\n"
-    "Paths in the context file are taken from the current directory, as unitprof takes them.\n"
-    "Exit status: 0 sound; 1 findings; 2 bad use, or a suite that cannot be read.\n";
+    "Paths in the context file are taken from the current folder (or -C FOLDER), as\n"
+    "unitprof takes them from its own.\n"
+    "Exit status: 0 sound; 1 findings; 2 bad use, a suite that cannot be read, or an\n"
+    "output that cannot be written.\n";
 
 constexpr char kProgram[] = "unitprof-check";
 // The longest caption the screens have room for.
@@ -59,6 +67,25 @@ std::string Plural(long count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
+// What each kind of finding means on the screens, and what to do about it.
+constexpr char kBlankUntilSaved[] =
+    "the review screen shows this unit blank; F10 there replaces the record";
+constexpr char kNeverReadsBack[] =
+    "the review screen shows this unit blank whatever F10 saves; give the unit an identifier "
+    "of at most 7 characters in the suite's list";
+constexpr char kUnusedRecord[] =
+    "it is kept, but no screen shows it unless the suite lists a unit there again";
+constexpr char kUntypeableField[] =
+    "they show and print as they are, but once changed on the review screen cannot be typed "
+    "back";
+constexpr char kUntypeableCaption[] =
+    "they show and print as they are, but once changed on the set-up screen cannot be typed back";
+constexpr char kLongCaption[] =
+    "it runs into what stands beside it; choice 3 of the profile menu renames it";
+constexpr char kExtraLines[] =
+    "F10 on the set-up screen (choice 3 of the profile menu) writes the file anew with seven "
+    "lines";
+
 class Checker {
  public:
   explicit Checker(const SuiteContext& context) : context_(context) {}
@@ -66,10 +93,14 @@ class Checker {
   bool CheckProfiles(std::string& error);
   bool CheckCaptions(std::string& error);
   int findings() const { return findings_; }
+  // "DATA/UNITDS.DAT: 30 units listed, 11 profiles, 2 findings".
+  std::string Summary() const;
+  // The findings' lines so far.
+  const std::string& output() const { return output_; }
 
  private:
   void Report(const std::string& line) {
-    std::printf("%s\n", line.c_str());
+    output_ += line + "\n";
     ++findings_;
   }
   std::string Unit(int n) const {
@@ -87,7 +118,17 @@ class Checker {
   const SuiteContext& context_;
   EditParams review_field_;  // as the review and set-up screens edit: no allowed or refused list
   int findings_ = 0;
+  std::string output_;
+  std::string profiles_path_;
+  int listed_ = 0;    // units with an identifier in the list
+  int profiles_ = 0;  // ... whose record is a valid profile
 };
+
+std::string Checker::Summary() const {
+  return ShownPath(profiles_path_) + ": " + Plural(listed_, "unit", "units") + " listed, " +
+         Plural(profiles_, "profile", "profiles") + ", " +
+         (findings_ == 0 ? std::string("no findings") : Plural(findings_, "finding", "findings"));
+}
 
 // A gap: what a write past the end leaves (zero bytes), or blanks; not a profile at all.
 bool IsGap(const std::string& bytes) {
@@ -110,7 +151,7 @@ std::string Checker::WhyNotValid(const ProfileRecord& record, int n) const {
   if (identifier.size() > key_width && identifier.substr(0, key_width) == key) {
     return "the owner key " + Quoted(key) + " is the identifier cut to " +
            std::to_string(key_width) + " characters; an identifier longer than that never " +
-           "reads back";
+           "reads back: " + kNeverReadsBack;
   }
   return "the owner key " + Quoted(key) + " is that of no listed " + Cp437ToUtf8(context_.UnitNoun);
 }
@@ -137,6 +178,8 @@ bool Checker::CheckProfiles(std::string& error) {
   ProfileFileReader profiles;
   if (!profiles.Open(context_, error)) return false;
   const std::string shown = ShownPath(profiles.path());
+  profiles_path_ = profiles.path();
+  for (int n = 1; n <= context_.UnitCount; ++n) listed_ += context_.UnitNumbers[n].empty() ? 0 : 1;
   const long records = profiles.length() / kProfileRecordLength;
   const long listed = std::min<long>(records, context_.UnitCount);
   for (int n = 1; n <= listed; ++n) {
@@ -147,20 +190,22 @@ bool Checker::CheckProfiles(std::string& error) {
     if (context_.UnitNumbers[n].empty()) {
       Report(RecordPlace(profiles.path(), n) + ": entry " + std::to_string(n) +
              " of UnitNumbers is empty, so no " + Cp437ToUtf8(context_.UnitNoun) +
-             " reads this record");
+             " reads this record; " + kUnusedRecord);
       continue;
     }
     if (!IsValidProfile(record, context_.UnitNumbers[n])) {
-      Report(RecordPlace(profiles.path(), n) + ": not valid: " + WhyNotValid(record, n) +
-             "; the screens show a blank profile");
+      const std::string why = WhyNotValid(record, n);
+      Report(RecordPlace(profiles.path(), n) + ": not valid: " + why +
+             (why.ends_with(kNeverReadsBack) ? "" : std::string("; ") + kBlankUntilSaved));
       continue;
     }
+    ++profiles_;
     for (int i = 1; i <= kProfileFieldCount; ++i) {
       const std::string untypeable =
           UntypeableBytes(WithoutTrailingBlanks(record.Field(i)), "review screen");
       if (!untypeable.empty()) {
         Report(RecordPlace(profiles.path(), n) + ", field " + std::to_string(i) + ": " +
-               untypeable);
+               untypeable + "; " + kUntypeableField);
       }
     }
   }
@@ -171,12 +216,22 @@ bool Checker::CheckProfiles(std::string& error) {
                 ? "record " + std::to_string(first) + " lies"
                 : "records " + std::to_string(first) + " to " + std::to_string(records) + " lie") +
            " past UnitCount (" + std::to_string(context_.UnitCount) + "); no " +
-           Cp437ToUtf8(context_.UnitNoun) + " reads " + (first == records ? "it" : "them"));
+           Cp437ToUtf8(context_.UnitNoun) + " reads " + (first == records ? "it" : "them") +
+           (first == records ? "; it is kept, but no screen shows it"
+                             : "; they are kept, but no screen shows them") +
+           " unless the suite lists more units");
   }
   if (const long partial = profiles.length() % kProfileRecordLength; partial != 0) {
+    // The record it begins: its unit shows blank until a save writes the record whole.
+    const long n = records + 1;
+    const bool listed = n <= context_.UnitCount && !context_.UnitNumbers[n].empty();
     Report(shown + ": the last " + Plural(partial, "byte is", "bytes are") +
            " a partial record (the file's length, " + std::to_string(profiles.length()) +
-           ", is no multiple of " + std::to_string(kProfileRecordLength) + ")");
+           ", is no multiple of " + std::to_string(kProfileRecordLength) + "); " +
+           (listed ? "record " + std::to_string(n) + " is " + Unit(static_cast<int>(n)) +
+                         "'s: the review screen shows it blank, and F10 there writes the "
+                         "record whole"
+                   : "no " + Cp437ToUtf8(context_.UnitNoun) + " reads it; " + kUnusedRecord));
   }
   return true;
 }
@@ -192,16 +247,16 @@ bool Checker::CheckCaptions(std::string& error) {
     if (caption.size() > kCaptionWidth) {
       Report(place + "the caption is " + std::to_string(caption.size()) +
              " characters, more than the " + std::to_string(kCaptionWidth) +
-             " the screens have room for");
+             " the screens have room for; " + kLongCaption);
     }
     const std::string untypeable = UntypeableBytes(caption, "set-up screen");
-    if (!untypeable.empty()) Report(place + untypeable);
+    if (!untypeable.empty()) Report(place + untypeable + "; " + kUntypeableCaption);
   }
   if (captions.lines > kLabelCount) {
     const long extra = captions.lines - kLabelCount;
     Report(shown + ": " + Plural(extra, "line", "lines") + " after the seventh (" +
            (extra == 1 ? "line 8" : "lines 8 to " + std::to_string(captions.lines)) +
-           "), which the program ignores");
+           "), which the program ignores; " + kExtraLines);
   }
   return true;
 }
@@ -209,11 +264,21 @@ bool Checker::CheckCaptions(std::string& error) {
 int Run(int argc, char** argv) {
   std::string context_option;
   bool context_given = false;
+  bool quiet = false;
+  std::vector<std::string> folders;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     if (argument == "-h" || argument == "--help") {
       std::fputs(kUsage, stdout);
       return 0;
+    }
+    if (argument == "-q" || argument == "--quiet") {
+      quiet = true;
+      continue;
+    }
+    if (std::string error; TakeFolderOption(argc, argv, i, folders, error)) {
+      if (!error.empty()) return BadUse(kProgram, error);
+      continue;
     }
     std::string value;
     if (argument == "--context") {
@@ -232,13 +297,19 @@ int Run(int argc, char** argv) {
     context_option = value;
   }
   std::string context_path, error;
+  if (!ChangeToFolders(folders, error)) return Refused(kProgram, error);
   if (!FindContextPath(context_option, context_path, error)) return BadUse(kProgram, error);
   SuiteContext context;
   if (!LoadSuite(context_path, context, error)) return Refused(kProgram, error);
   Checker checker(context);
   if (!checker.CheckProfiles(error) || !checker.CheckCaptions(error)) {
-    std::fflush(stdout);
+    // The findings before the failure are told, and the failure after them.
+    WriteStandardOutput(kProgram, checker.output());
     return Refused(kProgram, error);
+  }
+  // A findings list that cannot be written is no answer: 2, as for a suite not read.
+  if (!WriteStandardOutput(kProgram, checker.output() + (quiet ? "" : checker.Summary() + "\n"))) {
+    return 2;
   }
   return checker.findings() == 0 ? 0 : 1;
 }
