@@ -162,6 +162,11 @@ bool CheckPdfPaper(const std::string& printer, std::string& error) {
 }
 
 int PdfPrinter::Send(std::string_view bytes) {
+  // A run's first bytes: a folder that cannot take its PDF shows now, as a file printer's
+  // does, not once the whole run has gone by. Nothing is kept until it can.
+  if (!started_ || end_failed_) {
+    if (const int error = CheckFolder()) return error;
+  }
   if (end_failed_) {  // a new run, the last one given up
     end_failed_ = false;
     job_.clear();
@@ -196,32 +201,52 @@ void PdfPrinter::Abandon() {
   end_failed_ = false;
 }
 
-int PdfPrinter::Render() {
-  const bool command = !path_.empty() && path_[0] == '|';
-  std::string folder;
-  std::string target;
-  bool in_folder = false;
-  bool device = false;
-  if (command) {
+PdfPrinter::Destination PdfPrinter::Resolve() const {
+  Destination where;
+  where.command = !path_.empty() && path_[0] == '|';
+  if (where.command) {
     const char* tmp = std::getenv("TMPDIR");
-    folder = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
-    if (folder.back() != '/') folder += '/';
+    where.folder = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+    if (where.folder.back() != '/') where.folder += '/';
   } else if (IsFolder(path_)) {
-    folder = path_.empty() ? "./" : path_;
-    if (folder.back() != '/') folder += '/';
-    in_folder = true;
+    where.folder = path_.empty() ? "./" : path_;
+    if (where.folder.back() != '/') where.folder += '/';
+    where.in_folder = true;
   } else {
     // A link to the report keeps pointing at it: the file it names is the one replaced.
-    target = FollowLinks(path_);
-    const size_t slash = target.rfind('/');
-    folder = slash == std::string::npos ? "./" : target.substr(0, slash + 1);
-    device = IsDevice(target);
-    if (device) {
+    where.target = FollowLinks(path_);
+    const size_t slash = where.target.rfind('/');
+    where.folder = slash == std::string::npos ? "./" : where.target.substr(0, slash + 1);
+    where.device = IsDevice(where.target);
+    if (where.device) {
       const char* tmp = std::getenv("TMPDIR");
-      folder = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
-      if (folder.back() != '/') folder += '/';
+      where.folder = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+      if (where.folder.back() != '/') where.folder += '/';
     }
   }
+  return where;
+}
+
+int PdfPrinter::CheckFolder() const {
+  const Destination where = Resolve();
+  // A command's or a device's PDF waits in the temporary folder, which is there.
+  if (where.command || where.device) return 0;
+  // The PDF's own opening, without a name, tried now and let go.
+  std::string named;
+  const int fd = OpenUnnamedFile(where.folder, ".REPORT.pdf", named);
+  if (fd < 0) return PrinterOpenError(errno);
+  if (!named.empty()) ::unlink(named.c_str());
+  ::close(fd);
+  return 0;
+}
+
+int PdfPrinter::Render() {
+  const Destination where = Resolve();
+  const bool command = where.command;
+  const std::string& folder = where.folder;
+  const std::string& target = where.target;
+  const bool in_folder = where.in_folder;
+  const bool device = where.device;
   const std::string stem =
       "." + (in_folder || command || device ? std::string("REPORT.pdf") : BaseName(target));
   std::string named;

@@ -34,13 +34,14 @@ bool CheckPdfPaper(const std::string& printer, std::string& error);
 // PDF is renamed into place. For a device or a command the PDF is written whole to an
 // unnamed file first and then sent.
 //
-// Failures are the printer's run-time error numbers, and the run is kept for the next EndJob
-// to render whole again: the filter cannot be found or started, a missing folder or no
-// access 68 (device unavailable); a full disk 27 (out of paper); the filter failing or
-// killed, another write fault, a command that exits with a status other than 0, is killed
-// or is still running `command_finish` after its input ended 25 (device fault); a filter
-// that makes no progress, or a device or command that takes no bytes, for `device_wait` 24
-// (device timeout).
+// Failures are the printer's run-time error numbers. A folder that is missing or cannot be
+// written is found at the run's first Send, 68 (device unavailable), as a file printer finds
+// it. At the end, the run is kept for the next EndJob to render whole again: the filter
+// cannot be found or started, a missing folder or no access 68 (device unavailable); a full disk 27
+// (out of paper); the filter failing or killed, another write fault, a command that exits with a
+// status other than 0, is killed or is still running `command_finish` after its input ended 25
+// (device fault); a filter that makes no progress, or a device or command that takes no bytes, for
+// `device_wait` 24 (device timeout).
 class PdfPrinter {
  public:
   using Clock = std::function<std::time_t()>;
@@ -54,7 +55,8 @@ class PdfPrinter {
         device_wait_(device_wait),
         command_finish_(command_finish) {}
 
-  // The bytes are kept until the run ends; nothing can fail yet.
+  // The bytes are kept until the run ends. A run's first Send fails with the error of a
+  // folder the PDF cannot be made in (missing, not writable), and keeps nothing.
   int Send(std::string_view bytes);
   // Renders the run and puts the PDF in place: 0, or an error number with the run kept, so
   // that the next EndJob renders it again. A run that sent nothing writes nothing.
@@ -69,6 +71,17 @@ class PdfPrinter {
   const std::string& LastFile() const { return last_file_; }
 
  private:
+  // Where a run's PDF goes: the folder it is made in, and for a file its name.
+  struct Destination {
+    std::string folder;  // ending in "/"
+    std::string target;  // the file replaced, or the device written to
+    bool in_folder = false;
+    bool device = false;
+    bool command = false;
+  };
+  Destination Resolve() const;
+  // 0 when the folder can take the PDF, else the printer's error number.
+  int CheckFolder() const;
   int Render();
   const std::function<bool()>& GiveUpCheck() const { return give_up_ ? *give_up_ : no_give_up_; }
   // Runs the filter on the run, its PDF going to `output`.
