@@ -2,6 +2,7 @@
 // place, F10 writing them to the captions file, Esc reading it again.
 #include <string>
 
+#include "frame/key_box.h"
 #include "frame/keys.h"
 #include "frame/line_numbers.h"
 #include "frame/messages.h"
@@ -11,6 +12,18 @@
 namespace unitprof {
 namespace {
 
+KeyBox SetUpKeys(const SuiteContext& context) {
+  KeyBox box{"Keys of the caption set-up",
+             {{context.EnterKeyName + " Tab \x19", "next caption"},
+              {"\x18 Shift+Tab", "caption before"},
+              {"Home", "first caption"}}};
+  for (const KeyBoxLine& line : FieldEditingKeys()) box.lines.push_back(line);
+  box.lines.push_back({"F10", "save the seven captions and return to the menu"});
+  box.lines.push_back({"Esc", "drop this visit's changes and return to the menu"});
+  box.lines.push_back({"F1", "show this box"});
+  return box;
+}
+
 // Line 2050: the frame with its two-part title, the help lines and the captions as they
 // stand now in the left column, which stays as drawn while the screen is open.
 void DrawSetUpScreen(Program& program) {
@@ -18,6 +31,7 @@ void DrawSetUpScreen(Program& program) {
   const SuiteContext& context = program.context;
   MenuParams& menu = program.menu;
   console.SetLine(lines::kSetUpDrawing);
+  program.ScreenKeys = SetUpKeys(context);
   console.Clear();
   menu.BoxLeft = 0;
   menu.TitleBg = context.ColorTitle;

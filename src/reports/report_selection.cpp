@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "frame/key_box.h"
 #include "frame/keys.h"
 #include "frame/line_numbers.h"
 #include "frame/profile_menu.h"
@@ -14,6 +15,17 @@ namespace unitprof {
 namespace {
 
 constexpr int kFieldCount = 7;
+
+KeyBox SelectionKeys(const SuiteContext& context) {
+  return {"Keys of the report selection",
+          {{"Y N", "print this field, or not"},
+           {context.EnterKeyName + " Tab \x19", "next field"},
+           {"\x18 Shift+Tab", "field before"},
+           {"Home", "first field"},
+           {"F10", "print the fields marked YES"},
+           {"Esc", "return to the menu; the marks are forgotten"},
+           {"F1", "show this box"}}};
+}
 
 // Line 3810: the frame, the captions with their dashes, seven "NO" and the key line.
 void DrawSelection(Program& program, ReportFlags& flags) {
@@ -32,6 +44,7 @@ void DrawSelection(Program& program, ReportFlags& flags) {
   menu.MenuTitle = "To print reports, select each field to be printed";
   menu.Mode = "13";
   program.edit.ExitKeys = std::string("D") + static_cast<char>(kEscape);
+  program.ScreenKeys = SelectionKeys(context);
 
   console.SetColor(7, 0);
   console.Clear();
