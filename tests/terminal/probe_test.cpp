@@ -191,7 +191,27 @@ TEST_P(KeysUnderTerm, ReadAsTheDosKeyboardGivesThem) {
   probe.tmux.SendText("zé");
   EXPECT_EQ(probe.NextEcho(), "122");
   EXPECT_EQ(probe.NextEcho(), "130");
-  EXPECT_TRUE(probe.tmux.WaitForText("Text: axbzé"));
+  // A character that code page 437 lacks, and the glyphs of Esc and Enter, are one key each
+  // of code 0, which every screen refuses with the error tone: not dropped, and neither Esc
+  // nor typed text.
+  probe.tmux.SendText("€←中♪");
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(probe.NextEcho(), "0") << i;
+  probe.tmux.SendText("½");
+  EXPECT_EQ(probe.NextEcho(), "171");
+  EXPECT_TRUE(probe.tmux.WaitForText("Text: axbzé½"));
+}
+
+// In a Latin-1 locale on a Latin-1 terminal (luit between it and tmux), typed characters
+// come through the locale's character set: the letters code page 437 has as its bytes, the
+// others as the key of code 0.
+TEST(ProbeKeys, ReadThroughTheLocalesCharacterSet) {
+  Probe probe({.lang = "en_US.ISO-8859-1"}, {}, {LUIT_PROGRAM, "-encoding", "ISO-8859-1", "--"});
+  ASSERT_TRUE(probe.Ready()) << probe.tmux.Screen();
+  probe.tmux.SendText("zéÄü½£øß©");
+  for (const char* echo : {"122", "130", "142", "129", "171", "156", "0", "225", "0"}) {
+    EXPECT_EQ(probe.NextEcho(), echo);
+  }
+  EXPECT_TRUE(probe.tmux.WaitForText("Text: zéÄü½£ß"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Terms, KeysUnderTerm,
