@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_suite.h"
 #include "frame/console.h"
 #include "frame/cp437.h"
 #include "frame/headless_backend.h"
@@ -36,7 +37,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kUnits = 900;
+constexpr int kUnits = kBenchUnits;
 constexpr int kPasses = 20;
 constexpr double kGoalUs = 1000;
 // Searches as an office types them: an identifier, a name, words of the fields, a phone
@@ -61,39 +62,6 @@ std::string Full(const std::string& text, size_t width) {
   std::string full;
   while (full.size() < width) full += text;
   return full.substr(0, width);
-}
-
-SuiteContext BenchContext(const std::string& folder) {
-  SuiteContext context;
-  context.AsOfDate = "12-22-2026";
-  context.TitleLine1 = "Harbour View Estates";
-  context.TitleLine2 = "Property Management Suite";
-  context.OccupantNoun = "Tenant";
-  context.UnitNoun = "Unit";
-  context.TermNoun = "Lease";
-  context.DataPath = folder + "/";
-  context.EnterKeyName = "Enter";
-  context.UnitCount = kUnits;
-  for (int n = 1; n <= kUnits; ++n) context.UnitNumbers[n] = "U" + std::to_string(n);
-  context.ColorAccentBack = 3;
-  context.ColorFrame = 9;
-  context.ColorHeading = 10;
-  context.ColorLabel = 11;
-  context.ColorText = 15;
-  context.ColorTitle = 1;
-  context.ColorItem = 14;
-  context.ColorErrorBack = 4;
-  context.CursorTopOverwrite = 6;
-  context.CursorBottom = 7;
-  context.CursorTopInsert = 3;
-  context.OccupantFile = folder + "/TENANTS.DAT";
-  context.OccupantLayout = {15, 6, 30, 30, 30, 4, 10};
-  context.OccupantFields.assign(8, "");
-  context.TermFile = folder + "/LEASES.DAT";
-  context.TermLayout = {3, 3};
-  context.TermStartField = 1;
-  context.TermEndField = 2;
-  return context;
 }
 
 // Every unit with a tenant and a profile whose seven fields are full to their last place.

@@ -20,16 +20,6 @@ using namespace testing;
 const std::string kF1 = ExtendedKey(kScanF1);
 const std::string kF2 = ExtendedKey(kScanF2);
 
-// Every cell, its colours, the cursor and its shape.
-void ExpectSameScreen(const ScreenBuffer& got, const ScreenBuffer& want) {
-  EXPECT_EQ(got.TextDump(), want.TextDump());
-  EXPECT_EQ(ForegroundDump(got), ForegroundDump(want));
-  EXPECT_EQ(BackgroundDump(got), BackgroundDump(want));
-  EXPECT_EQ(got.CursorRow(), want.CursorRow());
-  EXPECT_EQ(got.CursorColumn(), want.CursorColumn());
-  EXPECT_EQ(got.Shape(), want.Shape());
-}
-
 // The row of `screen` that holds `text`, or 0.
 int RowWith(const ScreenBuffer& screen, const std::string& text) {
   for (int row = 1; row <= 25; ++row) {

@@ -299,16 +299,6 @@ TEST(UnitFinder, EnterOnAnEmptyListIsRefused) {
             (std::vector<ToneRecord>{{1100, 1}, {32767, 1}, {1000, 1}}));
 }
 
-// Every cell, its colours, the cursor and its shape.
-void ExpectSameScreen(const ScreenBuffer& got, const ScreenBuffer& want) {
-  EXPECT_EQ(got.TextDump(), want.TextDump());
-  EXPECT_EQ(ForegroundDump(got), ForegroundDump(want));
-  EXPECT_EQ(BackgroundDump(got), BackgroundDump(want));
-  EXPECT_EQ(got.CursorRow(), want.CursorRow());
-  EXPECT_EQ(got.CursorColumn(), want.CursorColumn());
-  EXPECT_EQ(got.Shape(), want.Shape());
-}
-
 // The key waits from the first that shows the review screen on.
 std::vector<ScreenBuffer> ReviewWaits(const ReviewSuite& suite) {
   const auto& waits = suite.backend.waits;

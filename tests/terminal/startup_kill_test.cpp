@@ -12,6 +12,7 @@
 #include <string>
 
 #include "pty_program.h"
+#include "small_suite.h"
 #include "tmux_session.h"
 
 namespace unitprof {
@@ -19,19 +20,7 @@ namespace {
 
 using testing::PtyProgram;
 
-// A demo suite in a fresh folder.
-struct DemoSuite {
-  DemoSuite() {
-    char pattern[] = "/tmp/unitprof-kills-XXXXXX";
-    folder = mkdtemp(pattern);
-    std::string output;
-    made = testing::RunProgram({MAKE_DEMO_SUITE, folder + "/suite"}, &output) == 0;
-    folder += "/suite";
-  }
-  ~DemoSuite() { std::filesystem::remove_all(std::filesystem::path(folder).parent_path()); }
-  std::string folder;
-  bool made = false;
-};
+using testing::DemoSuite;
 
 constexpr int kKillsPerShard = 40;
 

@@ -2,41 +2,27 @@
 // at the number entry, a search typed without its accent, F1's box over the list, Enter on a
 // unit, Esc back to the empty entry.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <string>
 
+#include "small_suite.h"
 #include "tmux_session.h"
 
 namespace unitprof {
 namespace {
 
-using testing::RunProgram;
+using testing::DemoSuite;
 using testing::TmuxSession;
 
-struct DemoFolder {
-  DemoFolder() {
-    char pattern[] = "/tmp/unitprof-finder-e2e-XXXXXX";
-    root = mkdtemp(pattern);
-    std::string output;
-    made = RunProgram({MAKE_DEMO_SUITE, root + "/suite"}, &output) == 0;
-  }
-  ~DemoFolder() { std::filesystem::remove_all(root); }
-  std::string Suite() const { return root + "/suite"; }
-  std::string root;
-  bool made = false;
-};
-
 TEST(UnitFinderInTmux, FindsAUnitByATenantsNameAndOpensIt) {
-  DemoFolder demo;
+  DemoSuite demo;
   ASSERT_TRUE(demo.made);
   for (const char* term : {"tmux-256color", "xterm"}) {
     SCOPED_TRACE(term);
-    TmuxSession tmux({UNITPROF_BINARY}, {.term = term,
-                                         .env = {{"SUITE_CONTEXT", demo.Suite() + "/SUITE.CTX"},
-                                                 {"SUITE_SOUND", "off"}},
-                                         .directory = demo.Suite()});
+    TmuxSession tmux({UNITPROF_BINARY},
+                     {.term = term,
+                      .env = {{"SUITE_CONTEXT", demo.Context()}, {"SUITE_SOUND", "off"}},
+                      .directory = demo.folder});
     ASSERT_TRUE(tmux.ok());
     ASSERT_TRUE(tmux.WaitForText("Return to the Main Menu")) << tmux.Screen();
     tmux.SendKeys({"1"});
