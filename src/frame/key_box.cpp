@@ -2,6 +2,7 @@
 #include "frame/key_box.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "frame/profile_menu.h"
 #include "frame/program.h"
@@ -23,6 +24,22 @@ std::vector<KeyBoxLine> FieldEditingKeys() {
           {"Ins", "switch between overwrite and insert"},
           {"Del Backspace", "delete a character"},
           {"Ctrl+End", "delete to the end"}};
+}
+
+KeyBox RowsScreenKeys(const std::string& title, const std::string& enter_key_name,
+                      const std::string& row, std::vector<KeyBoxLine> first, bool editing,
+                      const std::string& f10_does, const std::string& esc_does) {
+  KeyBox box{title, std::move(first)};
+  box.lines.push_back({enter_key_name + " Tab \x19", "next " + row});
+  box.lines.push_back({"\x18 Shift+Tab", row + " before"});
+  box.lines.push_back({"Home", "first " + row});
+  if (editing) {
+    for (const KeyBoxLine& line : FieldEditingKeys()) box.lines.push_back(line);
+  }
+  box.lines.push_back({"F10", f10_does});
+  box.lines.push_back({"Esc", esc_does});
+  box.lines.push_back({"F1", "show this box"});
+  return box;
 }
 
 bool ShowKeyBox(Program& program) {

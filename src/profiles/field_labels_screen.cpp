@@ -13,15 +13,9 @@ namespace unitprof {
 namespace {
 
 KeyBox SetUpKeys(const SuiteContext& context) {
-  KeyBox box{"Keys of the caption set-up",
-             {{context.EnterKeyName + " Tab \x19", "next caption"},
-              {"\x18 Shift+Tab", "caption before"},
-              {"Home", "first caption"}}};
-  for (const KeyBoxLine& line : FieldEditingKeys()) box.lines.push_back(line);
-  box.lines.push_back({"F10", "save the seven captions and return to the menu"});
-  box.lines.push_back({"Esc", "drop this visit's changes and return to the menu"});
-  box.lines.push_back({"F1", "show this box"});
-  return box;
+  return RowsScreenKeys("Keys of the caption set-up", context.EnterKeyName, "caption", {}, true,
+                        "save the seven captions and return to the menu",
+                        "drop this visit's changes and return to the menu");
 }
 
 // Line 2050: the frame with its two-part title, the help lines and the captions as they

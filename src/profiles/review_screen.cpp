@@ -42,15 +42,9 @@ KeyBox NumberEntryKeys(const SuiteContext& context) {
 }
 
 KeyBox ReviewKeys(const SuiteContext& context) {
-  KeyBox box{"Keys of the profile",
-             {{context.EnterKeyName + " Tab \x19", "next field"},
-              {"\x18 Shift+Tab", "field before"},
-              {"Home", "first field"}}};
-  for (const KeyBoxLine& line : FieldEditingKeys()) box.lines.push_back(line);
-  box.lines.push_back({"F10", "save the profile and return to the menu"});
-  box.lines.push_back({"Esc", "return to the menu without saving"});
-  box.lines.push_back({"F1", "show this box"});
-  return box;
+  return RowsScreenKeys("Keys of the profile", context.EnterKeyName, "field", {}, true,
+                        "save the profile and return to the menu",
+                        "return to the menu without saving");
 }
 
 // Lines 3190 and 3200: the prompt, the hint lines and the empty entry.

@@ -17,14 +17,9 @@ namespace {
 constexpr int kFieldCount = 7;
 
 KeyBox SelectionKeys(const SuiteContext& context) {
-  return {"Keys of the report selection",
-          {{"Y N", "print this field, or not"},
-           {context.EnterKeyName + " Tab \x19", "next field"},
-           {"\x18 Shift+Tab", "field before"},
-           {"Home", "first field"},
-           {"F10", "print the fields marked YES"},
-           {"Esc", "return to the menu; the marks are forgotten"},
-           {"F1", "show this box"}}};
+  return RowsScreenKeys("Keys of the report selection", context.EnterKeyName, "field",
+                        {{"Y N", "print this field, or not"}}, false, "print the fields marked YES",
+                        "return to the menu; the marks are forgotten");
 }
 
 // Line 3810: the frame, the captions with their dashes, seven "NO" and the key line.
