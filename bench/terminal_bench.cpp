@@ -446,7 +446,7 @@ void PrintEchoFigures() {
   for (const Kind& kind : kinds) {
     TerminalCaps caps;
     if (!LoadTerminalCaps(kind.term, caps)) continue;
-    if (kind.in_tmux) caps.bce = true;  // as TakeTmuxBackgroundErase finds inside tmux
+    if (kind.in_tmux) caps.bce = true;  // as TakeMultiplexerBackgroundErase finds inside tmux
     TerminalCaps without_scroll = caps;
     without_scroll.csr.clear();
     const EchoFigures scrolled = MeasureEcho(caps, lines);

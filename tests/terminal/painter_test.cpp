@@ -42,7 +42,7 @@ TerminalCaps CapsFor(const TerminalKind& kind, bool& loaded) {
   } else {
     unsetenv("TMUX");
   }
-  TakeTmuxBackgroundErase(caps);
+  TakeMultiplexerBackgroundErase(caps);
   if (tmux == nullptr) {
     unsetenv("TMUX");
   } else {
@@ -483,16 +483,19 @@ TEST(PainterColors, PcPaletteTakesTheNearestOfThe256) {
   EXPECT_EQ(AttrForColors(14, 1, 8, TerminalPalette::kPc), (TerminalAttr{3, 4, true, false}));
 }
 
-TEST(PainterColors, PaletteSettingIsTerminalOrPc) {
+// The PC's colours unless SUITE_PALETTE=terminal asks for the terminal's own.
+TEST(PainterColors, PaletteSettingIsPcOrTerminal) {
   struct Case {
     const char* value;  // nullptr: unset
     bool ok;
     TerminalPalette palette;
   };
-  const Case cases[] = {
-      {nullptr, true, TerminalPalette::kTerminal},    {"", true, TerminalPalette::kTerminal},
-      {"terminal", true, TerminalPalette::kTerminal}, {"pc", true, TerminalPalette::kPc},
-      {"PC", false, TerminalPalette::kTerminal},      {"cga", false, TerminalPalette::kTerminal}};
+  const Case cases[] = {{nullptr, true, TerminalPalette::kPc},
+                        {"", true, TerminalPalette::kPc},
+                        {"terminal", true, TerminalPalette::kTerminal},
+                        {"pc", true, TerminalPalette::kPc},
+                        {"PC", false, TerminalPalette::kPc},
+                        {"cga", false, TerminalPalette::kPc}};
   const char* before = std::getenv("SUITE_PALETTE");
   const std::string saved = before == nullptr ? "" : before;
   for (const Case& c : cases) {
@@ -502,14 +505,14 @@ TEST(PainterColors, PaletteSettingIsTerminalOrPc) {
     } else {
       setenv("SUITE_PALETTE", c.value, 1);
     }
-    TerminalPalette palette = TerminalPalette::kTerminal;
+    TerminalPalette palette = TerminalPalette::kPc;
     std::string error;
     EXPECT_EQ(PaletteFromEnvironment(palette, error), c.ok);
     if (c.ok) {
       EXPECT_EQ(palette, c.palette);
     } else {
       EXPECT_EQ(error, std::string("SUITE_PALETTE is '") + c.value +
-                           "'; it may be terminal (the default) or pc.");
+                           "'; it may be pc (the default) or terminal.");
     }
   }
   if (before == nullptr) {
@@ -574,7 +577,7 @@ TEST(PainterTmux, ScreenAndTmuxEntriesEraseInTheBackgroundInsideTmux) {
     sty.Set(c.screen, "1.pts-0.host");
     TerminalCaps caps;
     ASSERT_TRUE(LoadTerminalCaps(c.term, caps));
-    TakeTmuxBackgroundErase(caps);
+    TakeMultiplexerBackgroundErase(caps);
     EXPECT_EQ(caps.bce, c.bce);
   }
 }
@@ -588,7 +591,7 @@ TEST(PainterTmux, ScrolledEchoLineInsideTmuxCostsItsText) {
   sty.Set(false, "");
   TerminalCaps caps;
   ASSERT_TRUE(LoadTerminalCaps("tmux-256color", caps));
-  TakeTmuxBackgroundErase(caps);
+  TakeMultiplexerBackgroundErase(caps);
   const GlyphTable glyphs = BuildGlyphTable(GlyphEncoding::kUtf8, caps);
   ScreenPainter painter(caps, glyphs);
   VtScreen vt(25, 80, true, caps.bce);

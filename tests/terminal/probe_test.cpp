@@ -218,15 +218,23 @@ TEST(ProbeScreen, ShowsEveryGlyph) {
   }
 }
 
-// Each cell of the colour table in the terminal colours of its DOS pair.
+// Each cell of the colour table in the terminal colours of its DOS pair: by default the PC's
+// where the terminal has 256 colours, with SUITE_PALETTE=terminal the terminal's own.
 TEST(ProbeScreen, ShowsEveryColourPair) {
   struct Case {
     const char* term;
     int colors;
+    TerminalPalette palette;
   };
-  for (const Case& c : {Case{"xterm-256color", 256}, Case{"xterm", 8}}) {
-    SCOPED_TRACE(c.term);
-    Probe probe({.term = c.term});
+  for (const Case& c :
+       {Case{"xterm-256color", 256, TerminalPalette::kPc},
+        Case{"xterm-256color", 256, TerminalPalette::kTerminal},
+        Case{"xterm", 8, TerminalPalette::kPc}, Case{"xterm", 8, TerminalPalette::kTerminal}}) {
+    const bool own = c.palette == TerminalPalette::kTerminal;
+    SCOPED_TRACE(std::string(c.term) + (own ? " SUITE_PALETTE=terminal" : ""));
+    TmuxOptions options{.term = c.term};
+    if (own) options.env.emplace_back("SUITE_PALETTE", "terminal");
+    Probe probe(options);
     ASSERT_TRUE(probe.Ready()) << probe.tmux.Screen();
     const auto rows = ParseColors(probe.tmux.ScreenWithColors());
     ASSERT_GE(rows.size(), 20u);
@@ -235,7 +243,7 @@ TEST(ProbeScreen, ShowsEveryColourPair) {
         const std::vector<TerminalAttr>& cells = rows[11 + bg];
         const size_t digit = 6 + 4 * fg;  // the fg digit of " F b "
         ASSERT_GT(cells.size(), digit);
-        EXPECT_EQ(cells[digit], AttrForColors(fg, bg, c.colors)) << fg << " on " << bg;
+        EXPECT_EQ(cells[digit], AttrForColors(fg, bg, c.colors, c.palette)) << fg << " on " << bg;
       }
     }
   }
@@ -355,7 +363,7 @@ TEST(ProbeStart, RefusesWhatItCannotRunOn) {
       {{{"SUITE_SOUND", "loud"}}, "xterm-256color", "SUITE_SOUND is 'loud'"},
       {{{"SUITE_PALETTE", "cga"}},
        "xterm-256color",
-       "SUITE_PALETTE is 'cga'; it may be terminal (the default) or pc."},
+       "SUITE_PALETTE is 'cga'; it may be pc (the default) or terminal."},
   };
   for (const Case& c : cases) {
     // The probe ends before tmux may have noted its process, so the shell tells its status.
