@@ -9,6 +9,7 @@
 #include "frame/cp437.h"
 #include "frame/screen_buffer.h"
 #include "frame/terminal/terminal_caps.h"
+#include "frame/terminal/terminal_emulator.h"
 #include "frame/terminal/terminal_glyphs.h"
 #include "frame/terminal/terminal_painter.h"
 #include "frame/terminal/terminal_palette.h"
@@ -557,17 +558,27 @@ class SavedVariable {
   bool set_ = false;
 };
 
+// Inside tmux the screen and tmux entries erase in the background; under GNU screen, which
+// does only when set up to, only its "-bce" entries do, whatever the entry says.
 TEST(PainterTmux, ScreenAndTmuxEntriesEraseInTheBackgroundInsideTmux) {
   struct Case {
     const char* term;
     bool tmux, screen, bce;
   };
   const Case cases[] = {
-      {"tmux-256color", true, false, true},   {"screen-256color", true, false, true},
-      {"screen", true, false, true},          {"tmux-256color", false, false, false},
+      {"tmux-256color", true, false, true},
+      {"screen-256color", true, false, true},
+      {"screen", true, false, true},
+      {"tmux-256color", false, false, false},
       {"screen-256color", true, true, false},  // GNU screen inside tmux
       {"xterm-256color", true, false, true},   // has it anyway
       {"vt100", true, false, false},
+      {"xterm-256color", false, true, false},  // under GNU screen, as ~/.screenrc may set it
+      {"xterm-256color", true, true, false},
+      {"linux", false, true, false},
+      {"screen-256color-bce", false, true, true},  // screen with defbce on
+      {"screen-bce", true, true, true},
+      {"xterm-256color", false, false, true},
   };
   const SavedVariable tmux("TMUX");
   const SavedVariable sty("STY");
@@ -579,6 +590,37 @@ TEST(PainterTmux, ScreenAndTmuxEntriesEraseInTheBackgroundInsideTmux) {
     ASSERT_TRUE(LoadTerminalCaps(c.term, caps));
     TakeMultiplexerBackgroundErase(caps);
     EXPECT_EQ(caps.bce, c.bce);
+  }
+}
+
+// REP is known by the terminal's own variables in xterm (XTERM_VERSION, with an xterm entry)
+// and in tmux (TMUX); where GNU screen's STY says that screen may stand in between, in
+// neither (the terminal is asked then).
+TEST(PainterRepeat, KnownByTheVariablesOfXtermAndTmux) {
+  struct Case {
+    const char* term;
+    bool xterm, tmux, screen, known;
+  };
+  const Case cases[] = {
+      {"xterm-256color", true, false, false, true},   {"xterm", true, false, false, true},
+      {"xterm-256color", false, false, false, false},  // mosh, xterm.js, any other
+      {"xterm-256color", false, true, false, true},   {"tmux-256color", false, true, false, true},
+      {"screen-256color", true, true, false, true},   // tmux started in an xterm
+      {"screen-256color", true, false, true, false},  // GNU screen started in an xterm
+      {"xterm-256color", true, false, true, false},   // the same, with xterm's TERM
+      {"tmux-256color", false, true, true, false},    // tmux and screen, one in the other
+      {"alacritty", true, false, false, false},       // started from an xterm
+  };
+  const SavedVariable xterm("XTERM_VERSION");
+  const SavedVariable tmux("TMUX");
+  const SavedVariable sty("STY");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.term) + (c.xterm ? " XTERM_VERSION" : "") + (c.tmux ? " TMUX" : "") +
+                 (c.screen ? " STY" : ""));
+    xterm.Set(c.xterm, "XTerm(388)");
+    tmux.Set(c.tmux, "/tmp/tmux-0/default,1,0");
+    sty.Set(c.screen, "1.pts-0.host");
+    EXPECT_EQ(RepeatKnownFromEnvironment(c.term), c.known);
   }
 }
 

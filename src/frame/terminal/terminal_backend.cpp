@@ -7,11 +7,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "frame/keys.h"
@@ -37,8 +39,10 @@ constexpr char kFallbackTerm[] = "xterm-256color";
 constexpr int kEscDelayMs = 25;
 constexpr double kTicksPerSecond = 18.2;
 constexpr int kSilence = 32767;
-// Of the bytes typed while the terminal answered, as many as ncurses can take back.
+// Of the keys typed while the terminal answered, as many as ncurses can take back.
 constexpr size_t kTypedKept = 128;
+// The longest key sequence looked for among those typed then.
+constexpr size_t kLongestKey = 16;
 
 // Terminals known to take the DECSCUSR cursor shapes when their terminfo entry does not say.
 bool TakesCursorShapes(const std::string& term) {
@@ -115,6 +119,34 @@ bool SkipsUnknownSequence(WINDOW* keyboard) {
   if (complete) return true;
   for (auto it = taken.rbegin(); it != taken.rend(); ++it) unget_wch(static_cast<wchar_t>(*it));
   return false;
+}
+
+// The bytes typed while the terminal answered, as ncurses reads them from the terminal: each
+// key sequence it knows as its key code, every other byte as it stands (what is pushed back,
+// ncurses gives out as it stands). key_defined knows the entry's sequences and those
+// TerminalKeys binds; it finds a key at the start of a longer string too, so the shortest
+// that it finds is the key.
+std::vector<int> TypedKeys(std::string_view typed) {
+  std::vector<int> keys;
+  for (size_t at = 0; at < typed.size() && keys.size() < kTypedKept;) {
+    size_t length = 1;
+    int code = 0;
+    if (typed[at] == kEscape) {
+      const size_t longest = std::min(kLongestKey, typed.size() - at);
+      for (size_t n = 2; n <= longest && code <= 0; ++n) {
+        code = key_defined(std::string(typed.substr(at, n)).c_str());
+        length = n;
+      }
+    }
+    if (code > 0) {
+      keys.push_back(code);
+    } else {
+      keys.push_back(static_cast<unsigned char>(typed[at]));
+      length = 1;
+    }
+    at += length;
+  }
+  return keys;
 }
 
 }  // namespace
@@ -234,13 +266,6 @@ bool TerminalBackend::Setup(std::string& error) {
   raw();
   noecho();
   nonl();
-  // What was typed while the terminal answered is read as typed now (ncurses gives back
-  // the last byte pushed first).
-  const std::string_view typed = std::string_view(answers.typed).substr(0, kTypedKept);
-  for (auto byte = typed.rbegin(); byte != typed.rend(); ++byte) {
-    ungetch(static_cast<unsigned char>(*byte));
-  }
-  s.keys_maybe_held = !typed.empty();
   // ncurses holds its start-up bytes (the alternate screen) back: send them before ours.
   if (curs_set(1) == ERR) doupdate();
 
@@ -259,6 +284,11 @@ bool TerminalBackend::Setup(std::string& error) {
   keypad(s.keyboard, TRUE);
   wtimeout(s.keyboard, 0);
   s.keys.Bind();
+  // What was typed while the terminal answered is read as if typed now (ncurses gives back
+  // the last one pushed first).
+  const std::vector<int> typed = TypedKeys(answers.typed);
+  for (auto key = typed.rbegin(); key != typed.rend(); ++key) ungetch(*key);
+  s.keys_maybe_held = !typed.empty();
 
   if (s.caps.ss.empty() && TakesCursorShapes(name)) {
     s.caps.ss = "\033[%p1%d q";

@@ -127,9 +127,11 @@ TerminalAnswers AskTerminal(int in_fd, int out_fd, const termios& modes,
                             const TerminalQuestions& questions) {
   AnswerReader reader(questions);
   if (!questions.utf8 && !questions.version) return reader.Finish();
-  // The answers are read as they come and not shown.
+  // The answers are read as they come and not shown, and keys typed meanwhile as they are
+  // (Enter stays 13, Ctrl+C a key), to be read again later.
   termios quiet = modes;
-  quiet.c_lflag &= ~(ICANON | ECHO);
+  quiet.c_iflag &= ~(ICRNL | INLCR | IGNCR | ISTRIP);
+  quiet.c_lflag &= ~(ICANON | ECHO | ISIG | IEXTEN);
   quiet.c_cc[VMIN] = 0;
   quiet.c_cc[VTIME] = 0;
   if (!terminal_signals::SetTerminalModes(quiet, TCSANOW)) return reader.Finish();
