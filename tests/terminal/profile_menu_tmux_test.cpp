@@ -60,47 +60,15 @@ std::string Repeat(const std::string& glyph, int count) {
   return text;
 }
 
-// The colours of every character of every row of a capture with -e.
+// The colours of every character of every row of a capture with -e (the terminal's own
+// colours as 7 on 0).
 std::vector<std::vector<CellColors>> ParseColors(const std::string& capture) {
-  std::vector<std::vector<CellColors>> rows(1);
-  CellColors current;
-  for (size_t i = 0; i < capture.size();) {
-    const unsigned char c = capture[i];
-    if (c == '\x1b' && i + 1 < capture.size() && capture[i + 1] == '[') {
-      const size_t end = capture.find('m', i);
-      if (end == std::string::npos) break;
-      std::vector<int> params;
-      std::string number;
-      for (size_t j = i + 2; j <= end; ++j) {
-        if (j == end || capture[j] == ';') {
-          params.push_back(number.empty() ? 0 : std::stoi(number));
-          number.clear();
-        } else {
-          number += capture[j];
-        }
-      }
-      for (size_t p = 0; p < params.size(); ++p) {
-        const int v = params[p];
-        if (v == 0) current = CellColors{};
-        if (v >= 30 && v <= 37) current.fg = ScreenColorOf(v - 30);
-        if (v >= 90 && v <= 97) current.fg = ScreenColorOf(v - 90 + 8);
-        if (v == 39) current.fg = 7;
-        if (v >= 40 && v <= 47) current.bg = ScreenColorOf(v - 40);
-        if (v >= 100 && v <= 107) current.bg = ScreenColorOf(v - 100 + 8);
-        if (v == 49) current.bg = 0;
-        if ((v == 38 || v == 48) && p + 2 < params.size() && params[p + 1] == 5) {
-          (v == 38 ? current.fg : current.bg) = ScreenColorOf(params[p + 2]);
-          p += 2;
-        }
-      }
-      i = end + 1;
-    } else if (c == '\n') {
-      rows.emplace_back();
-      ++i;
-    } else {
-      rows.back().push_back(current);
-      ++i;
-      while (i < capture.size() && (static_cast<unsigned char>(capture[i]) & 0xC0) == 0x80) ++i;
+  std::vector<std::vector<CellColors>> rows;
+  for (const auto& cells : testing::ParseCells(capture)) {
+    rows.emplace_back();
+    for (const testing::TmuxCell& cell : cells) {
+      rows.back().push_back(CellColors{cell.fg == -1 ? 7 : ScreenColorOf(cell.fg),
+                                       cell.bg == -1 ? 0 : ScreenColorOf(cell.bg)});
     }
   }
   return rows;
