@@ -191,5 +191,22 @@ TEST(StartUpQuestion, KeysTypedMeanwhileAct) {
   }
 }
 
+// An answer that comes after the deadline, once the menu shows, is no key: the "3" of the
+// version it names would choose the menu's third item.
+TEST(StartUpQuestion, LateAnswerIsNoKey) {
+  for (const char* late : {"\033P>|XTerm(388)\033\\\033[?64;1;2;6;22c", "\033[?1;2;3c"}) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(late)));
+    Suite suite;
+    PtyProgram program({UNITPROF_BINARY}, suite.Options(kTerminals[0]));
+    ASSERT_TRUE(program.ok());
+    ASSERT_TRUE(program.DrainUntil("Main Menu"));
+    const size_t menu_end = program.Output().size();
+    program.Type(late);
+    program.Type("1");
+    ASSERT_TRUE(program.DrainUntil("Enter Flat number:", menu_end))
+        << ::testing::PrintToString(program.Output().substr(menu_end));
+  }
+}
+
 }  // namespace
 }  // namespace unitprof
