@@ -108,7 +108,7 @@ class PaintingBackend : public HeadlessBackend {
       unsetenv("TMUX");
     }
     unsetenv("STY");
-    TakeTmuxBackgroundErase(caps_);
+    TakeMultiplexerBackgroundErase(caps_);
     glyphs_ = BuildGlyphTable(GlyphEncoding::kUtf8, caps_);
     painter_ = std::make_unique<ScreenPainter>(caps_, glyphs_);
   }

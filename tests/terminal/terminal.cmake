@@ -14,6 +14,7 @@ target_link_libraries(terminal_probe PRIVATE unitprof_terminal unitprof_core)
 file(GLOB TERMINAL_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_test.cpp)
 add_executable(unitprof_terminal_tests ${TERMINAL_TESTS} ${CMAKE_CURRENT_LIST_DIR}/vt_screen.cpp
                                        ${CMAKE_CURRENT_LIST_DIR}/pty_program.cpp ${CMAKE_CURRENT_LIST_DIR}/small_suite.cpp
+                                       ${CMAKE_CURRENT_LIST_DIR}/test_sshd.cpp
                                        ${CMAKE_CURRENT_SOURCE_DIR}/support/read_only_folder.cpp
                                        ${CMAKE_CURRENT_SOURCE_DIR}/support/small_suite_context.cpp
                                        ${CMAKE_CURRENT_SOURCE_DIR}/support/test_program.cpp)
