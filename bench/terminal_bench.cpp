@@ -117,7 +117,9 @@ struct Figures {
   std::optional<double> esc_ms;
 };
 
-// A program in a pseudo-terminal of 80 x 25, its output read as it comes.
+// A program in a pseudo-terminal of 80 x 25, its output read as it comes. The terminal
+// answers the request for its device attributes (ESC [ c) as nearly every terminal does, and
+// names no emulator; the program runs outside tmux, screen and xterm's variables unless told.
 class PtyProgram {
  public:
   explicit PtyProgram(const std::vector<std::string>& argv,
@@ -131,8 +133,9 @@ class PtyProgram {
     if (pid_ == 0) {
       setenv("TERM", "xterm-256color", 1);
       setenv("LANG", "C.UTF-8", 1);
-      unsetenv("LC_ALL");
-      unsetenv("ESCDELAY");
+      for (const char* name : {"LC_ALL", "ESCDELAY", "TMUX", "STY", "XTERM_VERSION"}) {
+        unsetenv(name);
+      }
       for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
       if (!directory.empty() && chdir(directory.c_str()) != 0) _exit(127);
       std::vector<char*> args;
@@ -162,6 +165,7 @@ class PtyProgram {
       if (n <= 0) return total;
       total += static_cast<size_t>(n);
       last_output_ = Clock::now();
+      AnswerAttributes(std::string_view(buffer, static_cast<size_t>(n)));
     }
   }
   // Waits up to `timeout_ms` for the first output; the time it took, if any came.
@@ -208,8 +212,19 @@ class PtyProgram {
   }
 
  private:
+  void AnswerAttributes(std::string_view output) {
+    constexpr std::string_view kRequest = "\033[c";
+    recent_ += output;
+    for (size_t at = recent_.find(kRequest); at != std::string::npos;
+         at = recent_.find(kRequest, at + 1)) {
+      Type("\033[?62;22c");
+    }
+    recent_.erase(0, recent_.size() > kRequest.size() ? recent_.size() - (kRequest.size() - 1) : 0);
+  }
+
   int master_ = -1;
   pid_t pid_ = -1;
+  std::string recent_;  // the end of the output, where a request may have begun
   Clock::time_point started_;
   Clock::time_point last_output_;
 };
@@ -313,7 +328,9 @@ struct StartedProgram {
 
 // Each program, started on a demo suite to its profile menu, and whiptail showing a menu of
 // four choices, started by turns, 11 times each: the median time to the first screen and the
-// peak memory at it, each program's beside whiptail's and against the goals.
+// peak memory at it, each program's beside whiptail's and against the goals; and each one's
+// bytes of the first screen in xterm too, known by its variable to carry out the repeat
+// sequence (the table's are those of a terminal not known to).
 void PrintStartComparison(const std::vector<StartedProgram>& programs) {
   constexpr int kStarts = 11;
   constexpr double kTimeGoal = 0.8;    // at most this times whiptail's time
@@ -363,6 +380,13 @@ void PrintStartComparison(const std::vector<StartedProgram>& programs) {
     }
     theirs.Add(MeasureStart(whiptail));
   }
+  // The same screen in xterm, known by its variable to carry out the repeat sequence.
+  std::vector<std::pair<std::string, std::string>> in_xterm = env;
+  in_xterm.emplace_back("XTERM_VERSION", "XTerm(388)");
+  std::vector<std::optional<StartFigures>> repeated;
+  for (const StartedProgram& program : programs) {
+    repeated.push_back(MeasureStart({program.path}, in_xterm, folder + "/suite"));
+  }
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);
   std::printf(
@@ -391,8 +415,15 @@ void PrintStartComparison(const std::vector<StartedProgram>& programs) {
                 time_ratio, GoalMark(time_ratio, kTimeGoal), mb, memory_ratio,
                 GoalMark(memory_ratio, kMemoryGoal), runs.bytes);
   }
-  std::printf("  %-34s %9s %7.1f %-13s %9s %7.1f\n\n", "goal: at most", "", kTimeGoal, "", "",
+  std::printf("  %-34s %9s %7.1f %-13s %9s %7.1f\n", "goal: at most", "", kTimeGoal, "", "",
               kMemoryGoal);
+  for (size_t p = 0; p < programs.size(); ++p) {
+    if (repeated[p]) {
+      std::printf("  %-34s %zu bytes of the first screen in xterm (XTERM_VERSION: REP)\n",
+                  programs[p].label.c_str(), repeated[p]->bytes);
+    }
+  }
+  std::printf("\n");
 }
 
 // A print run's screen echo as the report writes it: per unit a header line, then seven
@@ -465,7 +496,7 @@ void PrintEchoFigures() {
   for (const Kind& kind : kinds) {
     TerminalCaps caps;
     if (!LoadTerminalCaps(kind.term, caps)) continue;
-    if (kind.in_tmux) caps.bce = true;  // as TakeTmuxBackgroundErase finds inside tmux
+    if (kind.in_tmux) caps.bce = true;  // as TakeMultiplexerBackgroundErase finds inside tmux
     TerminalCaps without_scroll = caps;
     without_scroll.csr.clear();
     const EchoFigures scrolled = MeasureEcho(caps, lines);

@@ -24,7 +24,8 @@ constexpr char kUsage[] =
     "  - a trailing partial record, and records past UnitCount;\n"
     "  - UPROF.DAT lines after the seventh, and captions longer than 20 characters;\n"
     "  - bytes in a field or a caption that the screens cannot type (they type the codes\n"
-    "    32 to 126).\n"
+    "    32 to 126 and the letters, signs and lines of code page 437, 128 to 255; not the\n"
+    "    control codes 0 to 31, nor 127).\n"
     "A record of only zero bytes and blanks is a gap the program leaves when it writes a\n"
     "later record; it reads as a blank profile and is not reported. A missing UNITDS.DAT\n"
     "or UPROF.DAT is one the program creates at start; it is not reported either.\n"
@@ -75,11 +76,6 @@ constexpr char kNeverReadsBack[] =
     "of at most 7 characters in the suite's list";
 constexpr char kUnusedRecord[] =
     "it is kept, but no screen shows it unless the suite lists a unit there again";
-constexpr char kUntypeableField[] =
-    "they show and print as they are, but once changed on the review screen cannot be typed "
-    "back";
-constexpr char kUntypeableCaption[] =
-    "they show and print as they are, but once changed on the set-up screen cannot be typed back";
 constexpr char kLongCaption[] =
     "it runs into what stands beside it; choice 3 of the profile menu renames it";
 constexpr char kExtraLines[] =
@@ -112,7 +108,8 @@ class Checker {
   }
   // Why a present record of a listed unit is not valid.
   std::string WhyNotValid(const ProfileRecord& record, int n) const;
-  // "N bytes the <screen> cannot type: 0x.. (glyph) at column c, ..."; "" when all can be.
+  // "N bytes the <screen> cannot type: 0x.. (glyph) at column c, ...", and what that means;
+  // "" when all can be.
   std::string UntypeableBytes(const std::string& text, const char* screen) const;
 
   const SuiteContext& context_;
@@ -171,7 +168,9 @@ std::string Checker::UntypeableBytes(const std::string& text, const char* screen
   }
   if (count == 0) return "";
   if (count > kBytesNamed) named += ", ...";
-  return Plural(count, "byte", "bytes") + " that the " + screen + " cannot type: " + named;
+  return Plural(count, "byte", "bytes") + " that the " + screen + " cannot type: " + named +
+         (count == 1 ? "; it shows and prints as it is" : "; they show and print as they are") +
+         ", but once changed on the " + screen + " cannot be typed back";
 }
 
 bool Checker::CheckProfiles(std::string& error) {
@@ -205,7 +204,7 @@ bool Checker::CheckProfiles(std::string& error) {
           UntypeableBytes(WithoutTrailingBlanks(record.Field(i)), "review screen");
       if (!untypeable.empty()) {
         Report(RecordPlace(profiles.path(), n) + ", field " + std::to_string(i) + ": " +
-               untypeable + "; " + kUntypeableField);
+               untypeable);
       }
     }
   }
@@ -250,7 +249,7 @@ bool Checker::CheckCaptions(std::string& error) {
              " the screens have room for; " + kLongCaption);
     }
     const std::string untypeable = UntypeableBytes(caption, "set-up screen");
-    if (!untypeable.empty()) Report(place + untypeable + "; " + kUntypeableCaption);
+    if (!untypeable.empty()) Report(place + untypeable);
   }
   if (captions.lines > kLabelCount) {
     const long extra = captions.lines - kLabelCount;

@@ -1,6 +1,9 @@
 // The headless test backend.
 #include "frame/headless_backend.h"
 
+#include "frame/cp437.h"
+#include "frame/keys.h"
+
 namespace unitprof {
 namespace {
 
@@ -40,6 +43,18 @@ void HeadlessBackend::ScriptText(std::string_view text) {
   for (char c : text) scripted_.push_back(std::string(1, c));
 }
 
+void HeadlessBackend::ScriptTyped(std::string_view utf8) {
+  for (size_t i = 0; i < utf8.size();) {
+    char32_t ch = 0;
+    if (Utf8Decode(utf8, i, ch)) {
+      scripted_.push_back(TypedKey(ch));
+    } else {
+      scripted_.push_back(kUntypableKey);
+      ++i;
+    }
+  }
+}
+
 void HeadlessBackend::TypeAhead(const std::string& key) {
   waiting_.push_back(key);
 }
@@ -65,7 +80,10 @@ std::string HeadlessBackend::ReadKey(int timeout_ms) {
     waiting_.pop_front();
     return key;
   }
-  if (timeout_ms >= 0) return "";
+  if (timeout_ms >= 0) {
+    clock_ms_ += timeout_ms;  // the time a real wait would have taken
+    return "";
+  }
   if (scripted_.empty()) throw ScriptExhausted{last_screen_.TextDump()};
   std::string key = scripted_.front();
   scripted_.pop_front();

@@ -36,10 +36,16 @@ class HeadlessBackend : public Platform {
   HeadlessBackend() { files_.KeepJournal(); }
 
   // Keys. Scripted keys are typed one at a time, each when the program waits for a key;
-  // typed-ahead keys are already waiting, so a read without waiting sees them.
+  // typed-ahead keys are already waiting, so a read without waiting sees them. A read that
+  // waits at most a while sees only typed-ahead keys; without one it moves the clock on by
+  // its wait.
   void Script(std::initializer_list<std::string> keys);
   void Script(const std::vector<std::string>& keys);
   void ScriptText(std::string_view text);  // every byte one key
+  // UTF-8 text typed as the terminal reads it from the keyboard: each character one key,
+  // the key TypedKey gives for it (a code page 437 byte, or kUntypableKey). A malformed
+  // sequence gives kUntypableKey for its first byte.
+  void ScriptTyped(std::string_view utf8);
   void TypeAhead(const std::string& key);
   size_t KeysLeft() const { return scripted_.size() + waiting_.size(); }
 

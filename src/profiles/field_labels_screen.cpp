@@ -2,6 +2,7 @@
 // place, F10 writing them to the captions file, Esc reading it again.
 #include <string>
 
+#include "frame/key_box.h"
 #include "frame/keys.h"
 #include "frame/line_numbers.h"
 #include "frame/messages.h"
@@ -11,6 +12,12 @@
 namespace unitprof {
 namespace {
 
+KeyBox SetUpKeys(const SuiteContext& context) {
+  return RowsScreenKeys("Keys of the caption set-up", context.EnterKeyName, "caption", {}, true,
+                        "save the seven captions and return to the menu",
+                        "drop this visit's changes and return to the menu");
+}
+
 // Line 2050: the frame with its two-part title, the help lines and the captions as they
 // stand now in the left column, which stays as drawn while the screen is open.
 void DrawSetUpScreen(Program& program) {
@@ -18,6 +25,7 @@ void DrawSetUpScreen(Program& program) {
   const SuiteContext& context = program.context;
   MenuParams& menu = program.menu;
   console.SetLine(lines::kSetUpDrawing);
+  program.ScreenKeys = SetUpKeys(context);
   console.Clear();
   menu.BoxLeft = 0;
   menu.TitleBg = context.ColorTitle;
@@ -61,6 +69,21 @@ std::string EndKeyOf(ScanCode scan) {
   return std::string(1, static_cast<char>(scan));
 }
 
+// F10: the captions saved. False when the user gave up the wait for another copy's caption
+// save: every edit stays, for F10 again. A save given up at the disk message leaves the file
+// as it was, and the captions are read from it again, so that every screen shows what is
+// stored.
+bool SaveCaptions(Program& program) {
+  OtherCopyWait wait(program, "the captions");
+  try {
+    return SaveFieldLabels(program, &wait);
+  } catch (const GivenUp&) {
+    program.console.Release(kLabelsChannel);
+    LoadFieldLabels(program);
+    throw;
+  }
+}
+
 }  // namespace
 
 void FieldLabelsScreen(Program& program) {
@@ -84,8 +107,8 @@ void FieldLabelsScreen(Program& program) {
       LoadFieldLabels(program);  // every change of this visit is dropped
       return;
     } else if (key == EndKeyOf(kScanF10)) {
-      SaveFieldLabels(program);
-      return;
+      if (SaveCaptions(program)) return;
+      // The wait for another copy's save given up: the same caption is edited again.
     } else {  // Enter, Tab, Down, or the field filled up
       ++label_index;
     }

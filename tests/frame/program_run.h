@@ -2,6 +2,9 @@
 // every pause, and the way the run ended.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +28,7 @@ class RecordingBackend : public HeadlessBackend {
   }
   std::string ReadKey(int timeout_ms) override {
     if (timeout_ms < 0) waits.push_back(shown_);
+    if (timeout_ms > 0 && on_timed_wait) on_timed_wait(shown_);
     return HeadlessBackend::ReadKey(timeout_ms);
   }
   void Pause(int seconds) override {
@@ -32,6 +36,9 @@ class RecordingBackend : public HeadlessBackend {
     HeadlessBackend::Pause(seconds);
   }
 
+  // Called at each key wait of at most a while (the wait for another copy's lock), with the
+  // screen as shown; a key typed ahead there is read by that wait.
+  std::function<void(const ScreenBuffer&)> on_timed_wait;
   std::vector<ScreenBuffer> waits;   // the screen at each key wait, in order
   std::vector<ScreenBuffer> paused;  // the screen at each pause
 
@@ -66,6 +73,17 @@ struct ProgramRun {
 // `width` characters of `row` from `column` on.
 inline std::string TextAt(const ScreenBuffer& screen, int row, int column, int width) {
   return screen.RowText(row).substr(column - 1, width);
+}
+
+// Every cell of `got` as in `want`, in the same colours, and the cursor in the same place and
+// shape.
+inline void ExpectSameScreen(const ScreenBuffer& got, const ScreenBuffer& want) {
+  EXPECT_EQ(got.TextDump(), want.TextDump());
+  EXPECT_EQ(ForegroundDump(got), ForegroundDump(want));
+  EXPECT_EQ(BackgroundDump(got), BackgroundDump(want));
+  EXPECT_EQ(got.CursorRow(), want.CursorRow());
+  EXPECT_EQ(got.CursorColumn(), want.CursorColumn());
+  EXPECT_EQ(got.Shape(), want.Shape());
 }
 
 // True when every cell of `width` cells of `row` from `column` on has these colours.
