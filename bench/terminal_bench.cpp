@@ -15,6 +15,7 @@
 //   build/bench/terminal_bench --start-only ...   only the start-up figures
 //   build/bench/terminal_bench --field    (the field screen the comparison runs in a pty)
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -128,8 +129,18 @@ class PtyProgram {
     winsize size{};
     size.ws_row = 25;
     size.ws_col = 80;
-    started_ = Clock::now();
+    // The time is taken in the child just before its exec, and sent back: the figures count
+    // from the exec, not from the fork of this (larger) process.
+    int exec_time[2] = {-1, -1};
+    if (pipe2(exec_time, O_CLOEXEC) != 0) return;
     pid_ = forkpty(&master_, nullptr, nullptr, &size);
+    if (pid_ != 0) {
+      close(exec_time[1]);
+      int64_t ns = 0;
+      const bool told = pid_ > 0 && read(exec_time[0], &ns, sizeof ns) == sizeof ns;
+      close(exec_time[0]);
+      started_ = told ? Clock::time_point(Clock::duration(ns)) : Clock::now();
+    }
     if (pid_ == 0) {
       setenv("TERM", "xterm-256color", 1);
       setenv("LANG", "C.UTF-8", 1);
@@ -141,6 +152,8 @@ class PtyProgram {
       std::vector<char*> args;
       for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
       args.push_back(nullptr);
+      const int64_t ns = Clock::now().time_since_epoch().count();
+      [[maybe_unused]] const ssize_t sent = write(exec_time[1], &ns, sizeof ns);
       execvp(args[0], args.data());
       _exit(127);
     }
@@ -292,7 +305,7 @@ void PrintComparison(const char* self) {
 }
 
 struct StartFigures {
-  double ms = 0;  // from the fork before exec to the last byte of the first screen
+  double ms = 0;  // from the exec to the last byte of the first screen
   long peak_kb = 0;
   size_t bytes = 0;
 };
