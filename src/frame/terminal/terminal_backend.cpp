@@ -445,6 +445,7 @@ int TerminalBackend::HandOff(const std::string& program) {
   State& s = *state_;
   s.printer->Abandon();
   StopAllPrinterChildren();  // nothing of this program's printing outlives it
+  LetGoOfPrinterOrphans();
   const std::string path = "./" + program;
   terminal_signals::Leave();
   terminal_signals::Uninstall();
