@@ -199,10 +199,9 @@ class FileSystem {
   // Gives a complete unnamed file a name of its own beside the one it replaces.
   int NameUnnamed(OpenFile& file);
   // The calls that make files durable and put them in place, each noted in the journal;
-  // 0 or a run-time error number (LinkUnnamed: 0 or the errno).
+  // 0 or a run-time error number.
   int SyncFile(int fd, const std::string& path);
   int SyncFolder(const std::string& folder);
-  int LinkUnnamed(int fd, const std::string& name);
   int RenameFile(const std::string& from, const std::string& to);
   void Note(FileEvent::Kind kind, const std::string& path, const std::string& to = "");
 

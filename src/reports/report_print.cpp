@@ -214,6 +214,11 @@ void PrintRun(Program& program, const ReportFlags& flags) {
   if (counts.SelectedCount == 0) return;
   try {
     PrintReport(program, flags, counts);
+    // The printer finishes the run; " Press the spacebar to suspend printing. " still shows,
+    // and the spacebar still asks.
+    console.PrinterEndJob([&](const std::string& key) {
+      if (key == " ") SuspendQuestion(program);
+    });
   } catch (const StopPrinting&) {
     // The question's "N": its form feed and line end are sent; the run ends.
   } catch (...) {
@@ -239,10 +244,15 @@ void PrintTitleLines(Program& program, PrintCounts& counts) {
 }
 
 void SuspendCheck(Program& program) {
+  LineScope line(program.console, lines::kSuspendCheck);
+  if (program.console.PollKey() != " ") return;  // any other key is dropped
+  SuspendQuestion(program);
+}
+
+void SuspendQuestion(Program& program) {
   Console& console = program.console;
   const SuiteContext& context = program.context;
   LineScope line(console, lines::kSuspendCheck);
-  if (console.PollKey() != " ") return;  // any other key is dropped
   const int row = console.CursorRow();
   const int column = console.CursorColumn();
   {
@@ -265,6 +275,8 @@ void SuspendCheck(Program& program) {
     }
     if (key == "N" || key == "n") {
       console.SetLine(lines::kStopPrinting);
+      // The printer prints no more than it already has, and the form feed.
+      console.PrinterDropHeld();
       console.PrinterWrite(std::string(kFormFeed) + kLineEnd);
       throw StopPrinting{};
     }

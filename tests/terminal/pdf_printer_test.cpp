@@ -385,9 +385,11 @@ TEST_F(PdfPrinterTest, GivingUpAtTheEndOfTheRunStopsTheWaitAtOnce) {
     PrinterPort printer(c.destination, std::chrono::seconds(30), std::chrono::seconds(30));
     EXPECT_EQ(printer.Send("given up\r\n"), 0);
     const auto start = std::chrono::steady_clock::now();
-    const auto give_up = [&] {
+    const PrinterWaitCheck give_up = [&] {
       return std::chrono::steady_clock::now() - start > std::chrono::milliseconds(300) &&
-             fs::exists(pid_file);
+                     fs::exists(pid_file)
+                 ? PrinterWait::kGiveUp
+                 : PrinterWait::kGoOn;
     };
     EXPECT_EQ(printer.EndJob(give_up), kPrinterEndGivenUp);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));

@@ -212,15 +212,19 @@ bool WaitPrinterChild(pid_t pid, milliseconds wait, int& status) {
   }
 }
 
-int WaitPrinterChildOrGiveUp(pid_t pid, milliseconds wait, int& status,
-                             const std::function<bool()>& give_up) {
+int WaitPrinterChildAsking(pid_t pid, milliseconds wait, int& status,
+                           const PrinterWaitCheck& check) {
   const auto deadline = std::chrono::steady_clock::now() + wait;
   for (;;) {
     const auto left =
         std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
-    const milliseconds step = give_up ? std::min(left, kPrinterGiveUpCheck) : left;
+    const milliseconds step = check ? std::min(left, kPrinterWaitStep) : left;
     if (WaitPrinterChild(pid, std::max(step, milliseconds(0)), status)) return 1;
-    if (give_up && give_up()) return -1;
+    if (check) {
+      const PrinterWait answer = check();
+      if (answer == PrinterWait::kGiveUp) return -1;
+      if (answer == PrinterWait::kPause) return -2;
+    }
     if (std::chrono::steady_clock::now() >= deadline) return 0;
   }
 }

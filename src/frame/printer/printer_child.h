@@ -11,8 +11,12 @@
 
 namespace unitprof {
 
-// How often a wait on a printer child or device asks whether the user gave the run up.
-inline constexpr std::chrono::milliseconds kPrinterGiveUpCheck{10};
+// What a printer's wait asks, every kPrinterWaitStep, of whoever waits on it: to go on, to give
+// the run up (Esc), or to stop waiting for now, because a key has come that the program is to
+// read (the spacebar's question); a wait paused is taken up again where it stood.
+enum class PrinterWait { kGoOn, kGiveUp, kPause };
+using PrinterWaitCheck = std::function<PrinterWait()>;
+inline constexpr std::chrono::milliseconds kPrinterWaitStep{20};
 
 // Starts `path` with `argv` (ending in nullptr): standard input from `input_fd`, standard
 // output to `output_fd` (-1: /dev/null), standard error to /dev/null, none of the program's
@@ -35,10 +39,11 @@ pid_t StartPrinterCommand(const std::string& command, int& input_fd, int& error)
 // something it started still runs in it.
 bool WaitPrinterChild(pid_t pid, std::chrono::milliseconds wait, int& status);
 
-// WaitPrinterChild, asking `give_up` (when set) every kPrinterGiveUpCheck: 1 when the child
-// has exited (its status in `status`), 0 when `wait` ran out, -1 when `give_up` said so.
-int WaitPrinterChildOrGiveUp(pid_t pid, std::chrono::milliseconds wait, int& status,
-                             const std::function<bool()>& give_up);
+// WaitPrinterChild, asking `check` (when set) every kPrinterWaitStep: 1 when the child has
+// exited (its status in `status`), 0 when `wait` ran out, -1 when `check` gave the run up, -2
+// when it paused the wait.
+int WaitPrinterChildAsking(pid_t pid, std::chrono::milliseconds wait, int& status,
+                           const PrinterWaitCheck& check);
 
 // Stops `pid` and everything in its process group: SIGTERM (and SIGCONT, for a stopped one),
 // and once the group is empty, or after `grace` whatever its leader did, SIGKILL to the whole

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <vector>
 
 #include "frame/keys.h"
@@ -123,6 +124,8 @@ struct TerminalBackend::State {
   std::string out;
   Clock::time_point next_key_look{};
   bool keys_maybe_held = false;  // ncurses may hold bytes read along with the last key
+  // Keys read while the printer was waited for, for the program to read next.
+  std::deque<std::string> pending_keys;
 };
 
 TerminalBackend::TerminalBackend() : state_(std::make_unique<State>()) {}
@@ -333,6 +336,11 @@ void TerminalBackend::Present(const ScreenBuffer& screen) {
 
 std::string TerminalBackend::ReadKey(int timeout_ms) {
   State& s = *state_;
+  if (!s.pending_keys.empty()) {
+    std::string key = std::move(s.pending_keys.front());
+    s.pending_keys.pop_front();
+    return key;
+  }
   if (timeout_ms != 0 && s.printer) s.printer->Push();  // a wait: the printer takes what it can
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
   for (;;) {
@@ -375,7 +383,7 @@ void TerminalBackend::EndForGoneTerminal() {
 
 bool TerminalBackend::KeyWaiting() {
   State& s = *state_;
-  if (s.keys_maybe_held) return true;  // the read that follows tells
+  if (s.keys_maybe_held || !s.pending_keys.empty()) return true;  // the read that follows tells
   const Clock::time_point now = Clock::now();
   if (now < s.next_key_look) return false;
   s.next_key_look = now + kKeyLook;
@@ -421,24 +429,52 @@ void TerminalBackend::Pause(int seconds) {
   if (seconds > 0) ReadKey(seconds * 1000);
 }
 
+bool TerminalBackend::KeyComing() {
+  State& s = *state_;
+  if (s.keys_maybe_held || !s.pending_keys.empty()) return true;
+  pollfd watched[2] = {{STDIN_FILENO, POLLIN, 0}, {terminal_signals::WakeFd(), POLLIN, 0}};
+  return poll(watched, 2, 0) > 0;
+}
+
+PrinterWait TerminalBackend::EscGivesUp(bool pause_for_others) {
+  State& s = *state_;
+  if (!KeyComing()) return PrinterWait::kGoOn;
+  bool other = false;
+  for (std::string key; !(key = ReadKey(0)).empty();) {
+    if (key == std::string(1, kEscape)) return PrinterWait::kGiveUp;
+    // Kept for the program, in the order typed.
+    s.pending_keys.push_back(std::move(key));
+    other = true;
+  }
+  return other && pause_for_others ? PrinterWait::kPause : PrinterWait::kGoOn;
+}
+
 int TerminalBackend::PrinterSend(std::string_view bytes) {
-  const int result = state_->printer->Send(bytes);
+  State& s = *state_;
+  // A slow printer's wait stops for a key: the program reads it (the spacebar) at once.
+  bool paused = false;
+  const int result = s.printer->Send(bytes, [&] {
+    paused = KeyComing();
+    return paused ? PrinterWait::kPause : PrinterWait::kGoOn;
+  });
+  if (paused) s.next_key_look = {};  // the key is looked for at the next chance
   return result == kPrinterPortWouldWait ? kPrinterWouldWait : result;
 }
 
+void TerminalBackend::PrinterDropHeld() {
+  state_->printer->DropHeld();
+}
+
 int TerminalBackend::PrinterEndJob() {
-  // Esc gives the wait for a printer command up; other keys are dropped, as while printing.
-  const int result = state_->printer->EndJob([this] {
-    for (std::string key; !(key = ReadKey(0)).empty();) {
-      if (key == std::string(1, kEscape)) return true;
-    }
-    return false;
-  });
+  // Esc gives the wait up; any other key pauses it, for the program to read.
+  const int result = state_->printer->EndJob([this] { return EscGivesUp(true); });
+  if (result == kPrinterPortPaused) return kPrinterJobPaused;
   return result == kPrinterEndGivenUp ? kPrinterJobGivenUp : result;
 }
 
 void TerminalBackend::PrinterAbandonJob() {
-  state_->printer->Abandon();
+  // Esc gives up the wait for a command to end; other keys wait for the program.
+  state_->printer->Abandon([this] { return EscGivesUp(false); });
 }
 
 int TerminalBackend::HandOff(const std::string& program) {
