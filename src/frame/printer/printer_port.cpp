@@ -29,8 +29,10 @@ constexpr milliseconds kCommandStop = std::chrono::seconds(1);
 
 // The held bytes are written when this many have gathered, or, to a device or command,
 // when the oldest has waited this long: a printer that prints as it receives goes on
-// printing.
+// printing. A device or command starts with small pieces, twice as large each time it takes
+// one at once: one that cannot keep up is found out before the program runs far ahead of it.
 constexpr size_t kWritePiece = 64 * 1024;
+constexpr size_t kFirstDevicePiece = 4096;
 constexpr milliseconds kDeviceLatency = milliseconds(100);
 
 constexpr std::string_view kPdfPrefix = "pdf:";
@@ -140,9 +142,11 @@ int PrinterPort::Open() {
     if (fd_ < 0) return PrinterOpenError(errno);
     struct stat info {};
     regular_ = fstat(fd_, &info) == 0 && S_ISREG(info.st_mode);
+    piece_ = regular_ ? kWritePiece : kFirstDevicePiece;
     return 0;
   }
   regular_ = false;
+  piece_ = kFirstDevicePiece;
   return StartCommand();
 }
 
@@ -172,6 +176,7 @@ int PrinterPort::Flush(size_t own_from, size_t& taken, bool& kept, milliseconds 
   const int error = WriteToPrinter(fd_, held_, done, wait, check);
   write_now_ = error != 0 && error != kPrinterPortPaused;
   if (error == 0) {
+    if (held_.size() >= piece_) piece_ = std::min(2 * piece_, kWritePiece);
     held_.clear();
     return 0;
   }
@@ -231,7 +236,7 @@ int PrinterPort::Send(std::string_view bytes, const PrinterWaitCheck& check) {
   // The run's first output and the one after a failure, so that a printer that is off or
   // full says so at once; every output to a printer found slow; enough for a large write; or
   // a device or command that has waited a while for its bytes.
-  const bool due = write_now_ || slow_ || held_.size() >= kWritePiece ||
+  const bool due = write_now_ || slow_ || held_.size() >= piece_ ||
                    (!regular_ && std::chrono::steady_clock::now() - last_write_ >= kDeviceLatency);
   if (!due) {
     if (IsCommand()) run_.append(bytes);

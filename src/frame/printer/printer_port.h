@@ -66,7 +66,8 @@ class PdfPrinter;
 // whole run.
 //
 // The bytes are held and written in large pieces (64 KB) while the printer takes them at
-// once: a file, a device or command that keeps up. A device or command that is found full
+// once: a file, a device or command that keeps up (it starts with pieces of 4 KB, twice as
+// large each time one is taken at once). A device or command that is found full
 // (slow) is written each output as it comes, only as fast as it takes bytes, so that the
 // program does not run far ahead of the paper; its waits ask `check`, so that the keys are
 // read meanwhile. An output is taken when Send returns 0; the output whose write fails is
@@ -95,6 +96,10 @@ class PrinterPort {
   // before the program waits for a key (the spacebar's question), so that the printer is not
   // left behind the screen. A failure is left for the next output to meet.
   void Push();
+  // Whether a device or command still holds bytes that Push would give it.
+  bool HoldsBytes() const {
+    return !pdf_ && !regular_ && fd_ >= 0 && !input_closed_ && !held_.empty();
+  }
   // The run is stopped (N at the spacebar's question): what is held and not yet written is
   // let go, so that the printer gets no more than its device or pipe already holds, and what
   // comes next.
@@ -148,6 +153,7 @@ class PrinterPort {
   std::string held_;       // taken, not yet written
   bool write_now_ = true;  // the next output is written at once: a run's first, or a retry
   bool slow_ = false;      // the printer was found full this run: each output written as it comes
+  size_t piece_ = 0;       // how much is held before it is written
   // The end of the run has closed the command's input; the wait for its end lasts until then.
   bool input_closed_ = false;
   std::chrono::steady_clock::time_point finish_by_{};

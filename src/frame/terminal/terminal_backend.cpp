@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -64,6 +65,8 @@ using Clock = std::chrono::steady_clock;
 
 // How often a print run's question "is a key waiting?" looks at the keyboard.
 constexpr auto kKeyLook = std::chrono::milliseconds(16);
+// How often a key wait gives a slow printer what it still holds.
+constexpr int kPushLookMs = 50;
 
 int MillisecondsLeft(Clock::time_point deadline) {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
@@ -360,13 +363,17 @@ std::string TerminalBackend::ReadKey(int timeout_ms) {
         continue;  // a key without a DOS code: read on
       }
     }
-    const int wait_ms = timeout_ms < 0 ? -1 : MillisecondsLeft(deadline);
+    int wait_ms = timeout_ms < 0 ? -1 : MillisecondsLeft(deadline);
     if (wait_ms == 0) {
       s.keys_maybe_held = false;
       return "";
     }
+    // While the printer still holds bytes, it is given them as it takes them.
+    const bool printer_holds = s.printer && s.printer->HoldsBytes();
+    if (printer_holds) wait_ms = wait_ms < 0 ? kPushLookMs : std::min(wait_ms, kPushLookMs);
     pollfd watched[2] = {{STDIN_FILENO, POLLIN, 0}, {terminal_signals::WakeFd(), POLLIN, 0}};
     if (poll(watched, 2, wait_ms) < 0 && errno != EINTR) return "";
+    if (printer_holds) s.printer->Push();
     bool gone = (watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
     if (!gone && s.too_small && (watched[0].revents & POLLIN) != 0) gone = !DropTypedKeys();
     if (gone) EndForGoneTerminal();
