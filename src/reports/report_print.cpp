@@ -275,7 +275,10 @@ void SuspendQuestion(Program& program) {
     }
     if (key == "N" || key == "n") {
       console.SetLine(lines::kStopPrinting);
-      // The printer prints no more than it already has, and the form feed.
+      // Answered: the question goes while the printer finishes what it already has (Esc gives
+      // that up), which is all it prints, and the form feed.
+      console.MoveCursor(25, 1);
+      console.Write(std::string(80, ' '));
       console.PrinterDropHeld();
       console.PrinterWrite(std::string(kFormFeed) + kLineEnd);
       throw StopPrinting{};

@@ -344,6 +344,11 @@ std::string TerminalBackend::ReadKey(int timeout_ms) {
     s.pending_keys.pop_front();
     return key;
   }
+  return ReadTerminalKey(timeout_ms);
+}
+
+std::string TerminalBackend::ReadTerminalKey(int timeout_ms) {
+  State& s = *state_;
   if (timeout_ms != 0 && s.printer) s.printer->Push();  // a wait: the printer takes what it can
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
   for (;;) {
@@ -446,8 +451,8 @@ bool TerminalBackend::KeyComing() {
 PrinterWait TerminalBackend::EscGivesUp(bool pause_for_others) {
   State& s = *state_;
   if (!KeyComing()) return PrinterWait::kGoOn;
-  bool other = false;
-  for (std::string key; !(key = ReadKey(0)).empty();) {
+  bool other = !s.pending_keys.empty();
+  for (std::string key; !(key = ReadTerminalKey(0)).empty();) {
     if (key == std::string(1, kEscape)) return PrinterWait::kGiveUp;
     // Kept for the program, in the order typed.
     s.pending_keys.push_back(std::move(key));

@@ -49,6 +49,8 @@ class TerminalBackend : public Platform {
   void Repaint();
   void Flush();
   void WaitQuietly(int milliseconds);
+  // ReadKey from the terminal itself, past the keys kept for the program.
+  std::string ReadTerminalKey(int timeout_ms);
   // Whether a key (or a resize) waits to be read, looking at the keyboard now.
   bool KeyComing();
   // The printer's wait check: Esc gives the wait up; other keys are kept for the program, and
