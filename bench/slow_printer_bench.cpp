@@ -135,7 +135,7 @@ class Screen {
 };
 
 struct Trial {
-  double space_at;         // seconds into the run; < 0: while the end waits for the printer
+  double space_at;          // seconds into the run; < 0: while the end waits for the printer
   double to_question = -1;  // seconds from the spacebar to the question
   long after_n = -1;        // bytes the printer took after N
   long run_bytes = -1;      // bytes the printer took in all
@@ -221,9 +221,10 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) rates.push_back(std::atol(argv[i]));
   if (rates.empty()) rates = {16384, 2048};
   const std::string self = std::filesystem::canonical("/proc/self/exe").string();
-  std::printf("A print run of %d units, all seven fields, to a printer command that takes a\n"
-              "fixed rate; the spacebar at a moment of the run, N at the question.\n\n",
-              unitprof::kUnits);
+  std::printf(
+      "A print run of %d units, all seven fields, to a printer command that takes a\n"
+      "fixed rate; the spacebar at a moment of the run, N at the question.\n\n",
+      unitprof::kUnits);
   std::printf("%8s %12s %14s %14s %14s\n", "rate", "spacebar at", "to question", "after N",
               "printed");
   bool all_met = true;
@@ -234,8 +235,8 @@ int main(int argc, char** argv) {
       Trial trial{.space_at = at};
       unitprof::RunTrial(self, rate, trial);
       if (!trial.ok) {
-        std::printf("%6ld/s %11.1fs   (the run did not come to the question and its end)\n",
-                    rate, at);
+        std::printf("%6ld/s %11.1fs   (the run did not come to the question and its end)\n", rate,
+                    at);
         all_met = false;
         continue;
       }
@@ -247,8 +248,9 @@ int main(int argc, char** argv) {
                   met ? "" : "   goal not met");
     }
   }
-  std::printf("\n* while the end of the run waits for the printer.\n"
-              "Goals: the question within %.2f s; after N at most the pipe's %ld bytes and %ld.\n",
-              unitprof::kQuestionGoalSeconds, unitprof::kPipeBytes, unitprof::kStopBytes);
+  std::printf(
+      "\n* while the end of the run waits for the printer.\n"
+      "Goals: the question within %.2f s; after N at most the pipe's %ld bytes and %ld.\n",
+      unitprof::kQuestionGoalSeconds, unitprof::kPipeBytes, unitprof::kStopBytes);
   return all_met ? 0 : 1;
 }

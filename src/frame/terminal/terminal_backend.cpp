@@ -16,6 +16,7 @@
 #include <deque>
 #include <vector>
 
+#include "frame/files.h"
 #include "frame/keys.h"
 #include "frame/printer/printer_child.h"
 #include "frame/printer/printer_port.h"
@@ -277,20 +278,9 @@ void TerminalBackend::SetLeaveAndEnterBytes() {
 }
 
 void TerminalBackend::Flush() {
-  std::string& out = state_->out;
-  size_t done = 0;
-  while (done < out.size()) {
-    const ssize_t n = write(STDOUT_FILENO, out.data() + done, out.size() - done);
-    if (n > 0) {
-      done += static_cast<size_t>(n);
-    } else if (n < 0 && errno == EAGAIN) {
-      pollfd output{STDOUT_FILENO, POLLOUT, 0};
-      poll(&output, 1, 100);
-    } else if (n < 0 && errno != EINTR) {
-      break;  // the terminal is gone; a hang-up ends the program
-    }
-  }
-  out.clear();
+  // A failure means the terminal is gone; a hang-up ends the program.
+  WriteWhole(STDOUT_FILENO, state_->out);
+  state_->out.clear();
 }
 
 void TerminalBackend::TakeSize() {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "frame/files.h"
 #include "frame/terminal/terminal_signals.h"
 
 namespace unitprof {
@@ -22,15 +23,6 @@ bool CodesetIs(const char* name) {
   return std::strcmp(nl_langinfo(CODESET), name) == 0;
 }
 
-void WriteAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) return;
-    done += static_cast<size_t>(n);
-  }
-}
-
 // Writes "é" in UTF-8 at the line's start and asks for the cursor's place (the terminal
 // answers ESC [ row ; column R): column 2 means the two bytes made one character.
 bool TerminalTakesUtf8(int in_fd, int out_fd, const termios& original) {
@@ -39,7 +31,7 @@ bool TerminalTakesUtf8(int in_fd, int out_fd, const termios& original) {
   quiet.c_cc[VMIN] = 0;
   quiet.c_cc[VTIME] = 0;
   if (!terminal_signals::SetTerminalModes(quiet, TCSANOW)) return false;
-  WriteAll(out_fd, "\r\xC3\xA9\033[6n");
+  WriteWhole(out_fd, "\r\xC3\xA9\033[6n");
   std::string answer;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerMs);
   while (answer.find('R') == std::string::npos) {
@@ -53,7 +45,7 @@ bool TerminalTakesUtf8(int in_fd, int out_fd, const termios& original) {
     if (n <= 0) break;
     answer.append(buffer, static_cast<size_t>(n));
   }
-  WriteAll(out_fd, "\r  \r");
+  WriteWhole(out_fd, "\r  \r");
   terminal_signals::SetTerminalModes(original, TCSADRAIN);
   const size_t start = answer.rfind("\033[");
   const size_t end = answer.find('R', start == std::string::npos ? 0 : start);
