@@ -30,8 +30,8 @@
 
 #include "profiles/profile_record.h"
 #include "pty_program.h"
+#include "pty_screen.h"
 #include "small_suite.h"
-#include "vt_screen.h"
 
 namespace unitprof {
 namespace {
@@ -94,45 +94,7 @@ void WriteSuite(const SuiteFolder& suite) {
   suite.Write("DATA/UNITDS.DAT", records);
 }
 
-// The program's screen, fed from its output.
-class Screen {
- public:
-  explicit Screen(PtyProgram& program) : program_(program) {}
-  std::string Text() {
-    const std::string& output = program_.Output();
-    vt_.Feed(std::string_view(output).substr(fed_));
-    fed_ = output.size();
-    std::string text;
-    for (int row = 1; row <= 25; ++row) {
-      for (int column = 1; column <= 80; ++column) {
-        const char32_t ch = vt_.At(row, column).ch;
-        text += ch < 0x80 ? static_cast<char>(ch) : '?';
-      }
-      text += '\n';
-    }
-    return text;
-  }
-  bool Shows(const std::string& text) { return Text().find(text) != std::string::npos; }
-  int CursorRow() {
-    Text();
-    return vt_.CursorRow();
-  }
-  // Reads the output until `done` holds, for `seconds` at most.
-  template <class Done>
-  bool WaitUntil(Done done, double seconds = 20) {
-    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-      if (Clock::now() > deadline) return false;
-      program_.Drain(5);
-    }
-    return true;
-  }
-
- private:
-  PtyProgram& program_;
-  VtScreen vt_{25, 80};
-  size_t fed_ = 0;
-};
+using Screen = testing::PtyScreen;
 
 struct Trial {
   double space_at;          // seconds into the run; < 0: while the end waits for the printer

@@ -298,7 +298,8 @@ TEST_F(PdfPrinterTest, FilterThatHangsTimesOutAndIsStopped) {
 }
 
 // While the filter writes, the PDF's folder shows nothing: its file has no name until it is
-// whole.
+// whole. On a file system without unnamed files it is drawn into a temporary named beside it
+// (".report.pdf." and six letters), renamed into place whole; nothing else is left either way.
 TEST_F(PdfPrinterTest, PdfHasNoNameUntilItIsWhole) {
   fs::create_directory(Path("reports"));
   setenv("UNITPROF_PDF_FILTER",
@@ -306,17 +307,27 @@ TEST_F(PdfPrinterTest, PdfHasNoNameUntilItIsWhole) {
                               UNITPROF_PDF + "' \"$@\"")
              .c_str(),
          1);
-  for (const std::string& path : {Path("reports/report.pdf"), Path("reports/")}) {
-    SCOPED_TRACE(path);
-    fs::remove_all(Path("reports"));
-    fs::create_directory(Path("reports"));
-    PrinterPort printer("pdf:" + path);
-    EXPECT_EQ(printer.Send("whole\r\n"), 0);
-    EXPECT_EQ(printer.EndJob(), 0);
-    EXPECT_EQ(testing::ReadFile(Path("listing")), "");
-    ASSERT_EQ(std::distance(fs::directory_iterator(Path("reports")), {}), 1);
-    EXPECT_NE(Text(fs::directory_iterator(Path("reports"))->path()).find("whole"),
-              std::string::npos);
+  for (const bool unnamed : {true, false}) {
+    for (const std::string& path : {Path("reports/report.pdf"), Path("reports/")}) {
+      SCOPED_TRACE(path + (unnamed ? ", unnamed" : ", named from the start"));
+      fs::remove_all(Path("reports"));
+      fs::create_directory(Path("reports"));
+      PdfPrinter printer(path);
+      if (!unnamed) printer.DisableUnnamedFiles();
+      EXPECT_EQ(printer.Send("whole\r\n"), 0);
+      EXPECT_EQ(printer.EndJob(), 0);
+      const std::string listing = testing::ReadFile(Path("listing"));
+      if (unnamed) {
+        EXPECT_EQ(listing, "");
+      } else {
+        const std::string stem = path.back() == '/' ? ".REPORT.pdf." : ".report.pdf.";
+        EXPECT_EQ(listing.rfind(stem, 0), 0u) << listing;
+        EXPECT_EQ(listing.size(), stem.size() + 7) << listing;  // six letters and the line end
+      }
+      ASSERT_EQ(std::distance(fs::directory_iterator(Path("reports")), {}), 1);
+      EXPECT_NE(Text(fs::directory_iterator(Path("reports"))->path()).find("whole"),
+                std::string::npos);
+    }
   }
 }
 
@@ -446,32 +457,6 @@ TEST_F(PdfPrinterTest, ARenameThatFailsLeavesNoTemporary) {
     fs::create_directories(Path("report.pdf/in the way"));
     EXPECT_NE(printer.EndJob(), 0);
     EXPECT_EQ(Names(), (std::vector<std::string>{"report.pdf", "slow"}));
-  }
-}
-
-// On a file system without unnamed files the PDF is drawn into a temporary named beside it
-// (".report.pdf." and six letters), renamed into place whole; nothing else is left.
-TEST_F(PdfPrinterTest, WithoutUnnamedFilesATemporaryBesideThePdfIsRenamedIntoPlace) {
-  fs::create_directory(Path("reports"));
-  setenv("UNITPROF_PDF_FILTER",
-         Script("lister", "ls -A '" + Path("reports") + "' > '" + Path("listing") + "'; exec '" +
-                              UNITPROF_PDF + "' \"$@\"")
-             .c_str(),
-         1);
-  for (const std::string& path : {Path("reports/report.pdf"), Path("reports/")}) {
-    SCOPED_TRACE(path);
-    fs::remove_all(Path("reports"));
-    fs::create_directory(Path("reports"));
-    PdfPrinter printer(path);
-    printer.DisableUnnamedFiles();
-    EXPECT_EQ(printer.Send("named from the start\r\n"), 0);
-    EXPECT_EQ(printer.EndJob(), 0);
-    const std::string listing = testing::ReadFile(Path("listing"));
-    const std::string stem = path.back() == '/' ? ".REPORT.pdf." : ".report.pdf.";
-    EXPECT_EQ(listing.rfind(stem, 0), 0u) << listing;
-    EXPECT_EQ(listing.size(), stem.size() + 7) << listing;  // six letters and the line end
-    ASSERT_EQ(std::distance(fs::directory_iterator(Path("reports")), {}), 1);
-    EXPECT_NE(Text(printer.LastFile()).find("named from the start"), std::string::npos);
   }
 }
 
