@@ -31,14 +31,13 @@
 #include "profiles/profile_record.h"
 #include "pty_program.h"
 #include "pty_screen.h"
-#include "small_suite.h"
+#include "support/small_suite_context.h"
 
 namespace unitprof {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using testing::PtyProgram;
-using testing::SuiteFolder;
 using testing::VtScreen;
 
 constexpr int kUnits = 900;
@@ -77,22 +76,48 @@ int Take(long rate, const std::string& log) {
   return 0;
 }
 
-// The suite: 900 flats, each with a profile of seven filled fields.
-void WriteSuite(const SuiteFolder& suite) {
-  std::vector<std::string> units;
-  std::string records;
-  for (int n = 1; n <= kUnits; ++n) {
-    units.push_back("F" + std::to_string(n));
-    ProfileRecord record = BlankProfile(units.back());
-    for (int i = 1; i <= kProfileFieldCount; ++i) {
-      record.Field(i) = "Field " + std::to_string(i) + " of flat " + std::to_string(n) +
-                        (i >= 6 ? ", with more to say in the wide field" : "");
+// A fresh folder holding the suite: 900 flats, each with a profile of seven filled fields;
+// removed with everything in it at the end.
+class Suite {
+ public:
+  Suite() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "unitprof-slow-printer-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) return;
+    path_ = pattern;
+    std::vector<std::string> units;
+    std::string records;
+    for (int n = 1; n <= kUnits; ++n) {
+      units.push_back("F" + std::to_string(n));
+      ProfileRecord record = BlankProfile(units.back());
+      for (int i = 1; i <= kProfileFieldCount; ++i) {
+        record.Field(i) = "Field " + std::to_string(i) + " of flat " + std::to_string(n) +
+                          (i >= 6 ? ", with more to say in the wide field" : "");
+      }
+      records += EncodeProfile(record);
     }
-    records += EncodeProfile(record);
+    std::filesystem::create_directory(File("DATA"));
+    Write("SUITE.CTX", testing::SmallSuiteContext(units));
+    Write("DATA/UPROF.DAT",
+          "Keys issued\r\nParking bay\r\nPets\r\nEmergency contact\r\nMeter numbers\r\n"
+          "Access notes\r\nMaintenance notes\r\n");
+    Write("DATA/UNITDS.DAT", records);
+    Write("TENANTS.DAT", std::string(units.size() * 125, ' '));
+    Write("LEASES.DAT", std::string(units.size() * 6, ' '));
   }
-  testing::WriteSmallSuite(suite, units);
-  suite.Write("DATA/UNITDS.DAT", records);
-}
+  ~Suite() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  const std::string& path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  void Write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(File(name), std::ios::binary) << bytes;
+  }
+  std::string path_;
+};
 
 using Screen = testing::PtyScreen;
 
@@ -106,8 +131,7 @@ struct Trial {
 
 // One print run: the spacebar at `trial.space_at`, N at the question.
 void RunTrial(const std::string& self, long rate, Trial& trial) {
-  SuiteFolder suite;
-  WriteSuite(suite);
+  Suite suite;
   const std::string log = suite.File("TAKEN.LOG");
   const std::string printer = "|'" + self + "' --take " + std::to_string(rate) + " '" + log + "'";
   PtyProgram program({UNITPROF_BINARY}, {.env = {{"SUITE_CONTEXT", suite.File("SUITE.CTX")},

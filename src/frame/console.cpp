@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "frame/keys.h"
+
 namespace unitprof {
 namespace {
 
@@ -130,8 +132,18 @@ std::string Console::ReadKeyWithin(int milliseconds) {
 }
 
 std::string Console::WaitKey() {
-  Present();
-  return platform_.ReadKey(-1);
+  static const std::string kHelpKey = ExtendedKey(kScanF1);
+  for (;;) {
+    Present();
+    std::string key = platform_.ReadKey(-1);
+    if (key != kHelpKey || help_ == nullptr || help_at_work_ || handler_at_work_) return key;
+    struct AtWork {
+      bool& flag;
+      explicit AtWork(bool& f) : flag(f) { flag = true; }
+      ~AtWork() { flag = false; }
+    } at_work(help_at_work_);
+    if (!help_->TakeHelpKey()) return key;
+  }
 }
 
 void Console::Tone(int frequency, int ticks) {

@@ -26,6 +26,15 @@ class LockWait {
   virtual void Ended() = 0;
 };
 
+// The help key's handler: F1 read by a key wait goes to it first.
+class HelpKeyHandler {
+ public:
+  virtual ~HelpKeyHandler() = default;
+  // True when it took the key (it showed the screen's key box and closed it again, the
+  // screen as it was); false when F1 is no key of the screen now.
+  virtual bool TakeHelpKey() = 0;
+};
+
 // Every operation that can fail reports its error number to the installed handler with the
 // current line number, and goes on as the handler answers: kRetry performs the operation
 // again with the same values, kSkip returns from it (leaving any result untouched), kMenu
@@ -39,6 +48,10 @@ class Console {
 
   // Errors.
   void InstallErrorHandler(ErrorHandler* handler) { handler_ = handler; }
+  // The help key. While a handler is installed, WaitKey gives F1 to it, and waits on when
+  // it takes the key; while the error trap or the handler itself is at work, F1 is a key
+  // like any other.
+  void InstallHelpKeyHandler(HelpKeyHandler* handler) { help_ = handler; }
   // The program's current line number, which the error handler reads.
   void SetLine(int line) { line_ = line; }
   int Line() const { return line_; }
@@ -63,13 +76,16 @@ class Console {
   // position is already right of n.
   void ScreenTabTo(int column);
   const ScreenBuffer& Screen() const { return screen_; }
+  // Puts back a screen taken from Screen(): every cell, the cursor and its shape, the
+  // colours.
+  void RestoreScreen(const ScreenBuffer& screen) { screen_ = screen; }
 
   // Shows the screen now; the key reads, tones and pauses show it themselves.
   void Present();
 
   // Keyboard.
   std::string ReadKey();  // without waiting: "" when no key is waiting
-  std::string WaitKey();  // until a key comes
+  std::string WaitKey();  // until a key comes (F1: see InstallHelpKeyHandler)
   // A key that comes within `milliseconds`, or "".
   std::string ReadKeyWithin(int milliseconds);
   // The key read between printer lines: the screen is shown at most once a frame (the cell
@@ -204,6 +220,8 @@ class Console {
   ScreenBuffer screen_;
   ErrorHandler* handler_ = nullptr;
   bool handler_at_work_ = false;
+  HelpKeyHandler* help_ = nullptr;
+  bool help_at_work_ = false;
   int line_ = 0;
   int64_t last_present_ms_ = 0;
   bool presented_ = false;
