@@ -2,6 +2,7 @@
 #include "frame/files.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -77,6 +78,12 @@ int WriteWhole(int fd, std::string_view bytes, long offset) {
     const ssize_t put = offset >= 0 ? ::pwrite(fd, from, left, offset + static_cast<long>(done))
                                     : ::write(fd, from, left);
     if (put < 0 && errno == EINTR) continue;
+    if (put < 0 && errno == EAGAIN) {
+      // A descriptor another program made non-blocking (a terminal): wait for room.
+      pollfd room{fd, POLLOUT, 0};
+      ::poll(&room, 1, 100);
+      continue;
+    }
     if (put < 0) return errno;
     if (put == 0) return EIO;
     done += static_cast<size_t>(put);
