@@ -78,6 +78,7 @@ class HeadlessBackend : public Platform {
   int PrinterJobsAbandoned() const { return printer_jobs_abandoned_; }
   const std::vector<std::string>& HandOffs() const { return hand_offs_; }
   int Presents() const { return presents_; }
+  const ScreenBuffer& LastPresented() const { return last_screen_; }
 
   // Platform.
   void Present(const ScreenBuffer& screen) override;
