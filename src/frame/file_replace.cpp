@@ -15,12 +15,15 @@
 #include <string>
 
 #include "frame/cp437.h"
+#include "frame/file_calls.h"
 #include "frame/files.h"
 #include "frame/run_error.h"
 #include "frame/unnamed_file.h"
 
 namespace unitprof {
 namespace {
+
+using file_calls::FolderOf;
 
 // The steps of closing a replacing file, each done once however often the closing is
 // retried after a failure.
@@ -36,12 +39,6 @@ constexpr size_t kRandomLetters = 6;
 // A new file named from the start that a killed copy left behind is removed by a later save
 // once it is this old; a younger one may be another copy's that it is still writing.
 constexpr time_t kStaleSeconds = 3600;
-
-std::string FolderOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 std::string BaseNameOf(const std::string& path) {
   const auto slash = path.rfind('/');

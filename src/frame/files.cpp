@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "frame/cp437.h"
+#include "frame/file_calls.h"
 #include "frame/inherited_files.h"
 #include "frame/run_error.h"
 
@@ -29,8 +30,10 @@ bool DirectoryOfExists(const std::string& path) {
 // make the file longer holds it while it writes.
 constexpr off_t kEndLockOffset = off_t{1} << 62;
 
-// 0, or the errno of setting an open-file-description lock of `type` on `length` bytes at
-// `offset`, waiting for another copy's lock when `wait`.
+}  // namespace
+
+namespace file_calls {
+
 int SetLock(int fd, short type, off_t offset, off_t length, bool wait) {
   struct flock lock {};
   lock.l_type = type;
@@ -43,13 +46,11 @@ int SetLock(int fd, short type, off_t offset, off_t length, bool wait) {
   }
 }
 
-// A file system (or kernel) that keeps no such locks: the file is written unlocked there.
 bool LocksUnsupported(int errno_value) {
   return errno_value == EINVAL || errno_value == ENOLCK || errno_value == EOPNOTSUPP ||
          errno_value == ENOSYS;
 }
 
-// Up to `length` bytes from `offset`, fewer at the end of the file; 0 or the errno.
 int ReadAllAt(int fd, long offset, size_t length, std::string& bytes) {
   std::string out(length, '\0');
   size_t done = 0;
@@ -67,7 +68,6 @@ int ReadAllAt(int fd, long offset, size_t length, std::string& bytes) {
   return 0;
 }
 
-// Writes all of `bytes` at `offset`; 0 or the errno of the failing write.
 int WriteAllAt(int fd, long offset, std::string_view bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
@@ -81,7 +81,18 @@ int WriteAllAt(int fd, long offset, std::string_view bytes) {
   return 0;
 }
 
-}  // namespace
+std::string FolderOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace file_calls
+
+using file_calls::LocksUnsupported;
+using file_calls::ReadAllAt;
+using file_calls::SetLock;
+using file_calls::WriteAllAt;
 
 int OpenErrorNumber(int errno_value, const std::string& path) {
   switch (errno_value) {

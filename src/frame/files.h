@@ -33,6 +33,7 @@ enum class FileOp {
   kRename,
   kSyncFolder,
   kLock,
+  kAppend,
   kAny
 };
 
@@ -118,6 +119,13 @@ class FileSystem {
   void UnlockRecord(OpenFile& file, RecordLock& lock);
   // True when the name the file was opened by now names another file, or none.
   bool IsReplaced(const OpenFile& file) const;
+
+  // The history of saves (in file_append.cpp): appends `line`, which ends in a line end, to
+  // the text file `path`, created when missing, under a lock on the whole file that another
+  // copy's append waits for. A last line without its line end (an append that a kill cut
+  // short) is cut off first. The line is synced before the lock goes; an append that fails
+  // part-way is cut back off, so that the file is as it was.
+  int AppendLine(const std::string& path, std::string_view line);
 
   // Tests: `act` runs once, at the beginning of the next record lock (another copy saving
   // just before this one); DisableUnnamedFiles makes replacing files named from the start,
