@@ -179,12 +179,19 @@ bool ProfileFileReader::IsPresent(int n) const {
 
 bool ProfileFileReader::Read(int n, ProfileRecord& record, std::string& error) {
   std::string bytes;
+  if (!RecordBytes(n, bytes, error)) return false;
+  record = DecodeProfile(bytes);
+  return true;
+}
+
+bool ProfileFileReader::RecordBytes(int n, std::string& bytes, std::string& error) {
+  bytes.clear();
   const long offset = static_cast<long>(n - 1) * kProfileRecordLength;
+  if (n < 1 || offset >= length_) return true;
   if (const int failed = file_.ReadAt(offset, kProfileRecordLength, bytes); failed != 0) {
     error = ReadFailure(path_, failed);
     return false;
   }
-  record = DecodeProfile(bytes);
   return true;
 }
 

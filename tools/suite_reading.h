@@ -81,6 +81,8 @@ class ProfileFileReader {
   // Record n is present when n x 261 <= the file's length.
   bool IsPresent(int n) const;
   bool Read(int n, ProfileRecord& record, std::string& error);
+  // The bytes at record n's place: 261, fewer at the end of the file, none past it.
+  bool RecordBytes(int n, std::string& bytes, std::string& error);
   // The review screen's profile of unit n: the record when present and valid, else nothing.
   bool ValidProfile(const SuiteContext& context, int n, ProfileRecord& record, std::string& error);
 

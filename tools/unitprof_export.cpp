@@ -14,6 +14,7 @@
 #include "profiles/profile_file.h"
 #include "screen/packed_date.h"
 #include "screen/salutation.h"
+#include "csv_rows.h"
 #include "suite_reading.h"
 
 namespace unitprof {
@@ -230,23 +231,6 @@ bool CollectExport(const SuiteContext& context, Export& out, std::string& error)
     out.rows.push_back(std::move(row));
   }
   return true;
-}
-
-// RFC 4180: quoted when it holds a comma, a quote or a line end; quotes doubled.
-std::string CsvField(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-  std::string quoted = "\"";
-  for (const char c : text) {
-    quoted += c;
-    if (c == '"') quoted += '"';
-  }
-  return quoted + "\"";
-}
-
-std::string CsvLine(const std::vector<std::string>& fields) {
-  std::string line;
-  for (size_t i = 0; i < fields.size(); ++i) line += (i ? "," : "") + CsvField(fields[i]);
-  return line + "\r\n";
 }
 
 std::string FormatCsv(const Export& data) {

@@ -35,7 +35,9 @@ const char* WasName(RecordWas was) {
   return "";
 }
 
-std::string HexOf(const std::string& bytes) {
+}  // namespace
+
+std::string HistoryHex(const std::string& bytes) {
   static constexpr char kDigits[] = "0123456789abcdef";
   std::string hex;
   hex.reserve(bytes.size() * 2);
@@ -45,6 +47,8 @@ std::string HexOf(const std::string& bytes) {
   }
   return hex;
 }
+
+namespace {
 
 bool BytesOfHex(const std::string& hex, std::string& bytes) {
   if (hex.size() % 2 != 0) return false;
@@ -311,7 +315,7 @@ std::string EncodeHistoryLine(const HistoryEntry& entry) {
     line["unit"] = Cp437ToUtf8(entry.unit);
     line["record"] = entry.record;
     line["was"] = WasName(entry.was);
-    if (entry.was == RecordWas::kNotValid) line["replaced"] = HexOf(entry.replaced);
+    if (entry.was == RecordWas::kNotValid) line["replaced"] = HistoryHex(entry.replaced);
     if (entry.restored_at >= 0) line["restored_at"] = IsoUtcTime(entry.restored_at);
     Json changes = Json::array();
     for (const HistoryChange& change : entry.changes) {

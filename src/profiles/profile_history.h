@@ -77,6 +77,9 @@ bool ProfileSaveEntry(const std::string& stored, const std::string& written,
 bool CaptionsSaveEntry(const std::array<std::string, 8>& before,
                        const std::array<std::string, 8>& after, HistoryEntry& entry);
 
+// Bytes as the history's "replaced" member holds them: two lower-case hexadecimal digits each.
+std::string HistoryHex(const std::string& bytes);
+
 // Whether `bytes` at a record's place are a gap: only zero bytes and blanks, what a write
 // past the end leaves before the record it writes.
 bool IsRecordGap(const std::string& bytes);
