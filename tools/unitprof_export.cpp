@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "csv_rows.h"
 #include "frame/cp437.h"
 #include "frame/run_error.h"
 #include "profiles/format_phone.h"
 #include "profiles/profile_file.h"
 #include "screen/packed_date.h"
 #include "screen/salutation.h"
-#include "csv_rows.h"
 #include "suite_reading.h"
 
 namespace unitprof {

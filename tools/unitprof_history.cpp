@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "csv_rows.h"
-#include "history_restore.h"
 #include "frame/cp437.h"
 #include "frame/save_source.h"
+#include "history_restore.h"
 #include "profiles/profile_file.h"
 #include "profiles/profile_history.h"
 #include "suite_reading.h"
@@ -239,12 +239,7 @@ int ParseArguments(int argc, char** argv, Options& options, bool& help) {
 }
 
 std::string LocalTime(int64_t utc_ms) {
-  const time_t t = static_cast<time_t>(utc_ms >= 0 ? utc_ms / 1000 : (utc_ms - 999) / 1000);
-  tm parts{};
-  localtime_r(&t, &parts);
-  char text[64];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);
-  return text;
+  return LocalTimeText(utc_ms, true);
 }
 
 // Code page 437 text for the terminal: UTF-8, with the bytes that would act on it escaped.
@@ -271,8 +266,7 @@ class Listing {
       : options_(options), context_(context), captions_(captions) {}
 
   bool Wanted(const HistoryEntry& entry) const {
-    if (options_.has_unit &&
-        (entry.kind != HistoryKind::kProfile || entry.unit != options_.unit)) {
+    if (options_.has_unit && (entry.kind != HistoryKind::kProfile || entry.unit != options_.unit)) {
       return false;
     }
     if (entry.utc_ms < options_.since || entry.utc_ms > options_.until) return false;
@@ -344,24 +338,22 @@ std::string Listing::Text(const std::vector<TracedEntry>& entries) const {
 
 std::string Listing::Csv(const std::vector<TracedEntry>& entries) const {
   std::string csv = CsvLine({"Time", "Kind", "User", "Terminal", "Host",
-                             Cp437ToUtf8(context_.UnitNoun), "Record", "Field", "Caption",
-                             "Before", "After", "Reached the file", "Restored to",
-                             "Replaced bytes"});
+                             Cp437ToUtf8(context_.UnitNoun), "Record", "Field", "Caption", "Before",
+                             "After", "Reached the file", "Restored to", "Replaced bytes"});
   for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
     const HistoryEntry& entry = it->entry;
     const bool profile = entry.kind == HistoryKind::kProfile;
     for (const ShownChange& change : Changes(entry)) {
       const bool replaced = change.field == 0;
-      csv += CsvLine({IsoUtcTime(entry.utc_ms), profile ? "profile" : "captions",
-                      entry.source.user, entry.source.terminal, entry.source.host,
-                      profile ? Cp437ToUtf8(entry.unit) : "",
-                      profile ? std::to_string(entry.record) : "",
-                      replaced ? "" : std::to_string(change.field),
-                      replaced ? "" : Cp437ToUtf8(change.caption),
-                      replaced ? "" : Cp437ToUtf8(change.before),
-                      replaced ? "" : Cp437ToUtf8(change.after), it->landed ? "yes" : "no",
-                      entry.restored_at >= 0 ? IsoUtcTime(entry.restored_at) : "",
-                      replaced ? HistoryHex(change.before) : ""});
+      csv += CsvLine(
+          {IsoUtcTime(entry.utc_ms), profile ? "profile" : "captions", entry.source.user,
+           entry.source.terminal, entry.source.host, profile ? Cp437ToUtf8(entry.unit) : "",
+           profile ? std::to_string(entry.record) : "",
+           replaced ? "" : std::to_string(change.field),
+           replaced ? "" : Cp437ToUtf8(change.caption), replaced ? "" : Cp437ToUtf8(change.before),
+           replaced ? "" : Cp437ToUtf8(change.after), it->landed ? "yes" : "no",
+           entry.restored_at >= 0 ? IsoUtcTime(entry.restored_at) : "",
+           replaced ? HistoryHex(change.before) : ""});
     }
   }
   return csv;
@@ -379,8 +371,7 @@ std::string Listing::Json(const std::vector<TracedEntry>& entries) const {
 }
 
 bool WriteOut(const std::string& text) {
-  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
-      std::fflush(stdout) != 0) {
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
     std::fprintf(stderr, "%s: standard output could not be written: %s\n", kProgram,
                  std::strerror(errno));
     return false;
@@ -407,7 +398,8 @@ int List(const Options& options, const SuiteContext& context) {
   int failed = 0;
   if (options.has_unit) {
     failed = ReadUnitHistory(files, path, options.unit, record_now, entries);
-    std::erase_if(entries, [&](const TracedEntry& traced) { return !listing.Wanted(traced.entry); });
+    std::erase_if(entries,
+                  [&](const TracedEntry& traced) { return !listing.Wanted(traced.entry); });
   } else {
     failed = ReadHistory(
         files, path, nullptr, [&](const HistoryEntry& entry) { return listing.Wanted(entry); },
@@ -436,8 +428,8 @@ int Restore(const Options& options, const SuiteContext& context) {
   std::string text;
   const std::string verb = options.dry_run ? "would put back" : "put back";
   for (const RestoreField& field : plan.fields) {
-    const std::string name = "field " + std::to_string(field.field) + " (" +
-                             Shown(plan.captions[field.field]) + ")";
+    const std::string name =
+        "field " + std::to_string(field.field) + " (" + Shown(plan.captions[field.field]) + ")";
     if (field.refused) {
       text += name + ": left as it is: changed at " +
               (field.by.terminal.empty() ? std::string("-") : field.by.terminal) + " by " +

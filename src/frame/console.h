@@ -51,6 +51,9 @@ class Console {
   // position is already right of n.
   void ScreenTabTo(int column);
   const ScreenBuffer& Screen() const { return screen_; }
+  // Puts back a screen taken with Screen() (cells, cursor, colours), as a box over it is
+  // closed.
+  void RestoreScreen(const ScreenBuffer& screen) { screen_ = screen; }
 
   // Shows the screen now; the key reads, tones and pauses show it themselves.
   void Present();
@@ -128,6 +131,14 @@ class Console {
   // Hand-off: starts `program` in place of this one; returns only when the hand-off failed
   // and the error was skipped.
   void HandOff(const std::string& program);
+
+  // The file layer itself, for a view that reads a file outside the channels and shows its
+  // own words when that fails (the review screen's history box): nothing there goes to the
+  // error handler.
+  FileSystem& Files() { return platform_.Files(); }
+  // The time of day (UTC) and who the program runs for, which a save notes in the history.
+  int64_t UtcClockMs() { return platform_.UtcClockMs(); }
+  SaveSource Source() { return platform_.Source(); }
 
   Platform& platform() { return platform_; }
 

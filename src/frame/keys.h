@@ -8,13 +8,16 @@ namespace unitprof {
 // Scan codes of the extended keys the program knows.
 enum ScanCode : unsigned char {
   kScanShiftTab = 15,
+  kScanF2 = 60,
   kScanF10 = 68,
   kScanHome = 71,
   kScanUp = 72,
+  kScanPageUp = 73,
   kScanLeft = 75,
   kScanRight = 77,
   kScanEnd = 79,
   kScanDown = 80,
+  kScanPageDown = 81,
   kScanIns = 82,
   kScanDel = 83,
   kScanCtrlEnd = 117,

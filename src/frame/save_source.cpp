@@ -1,7 +1,6 @@
 // The user, terminal, host and UTC time of a save, from the system.
 #include "frame/save_source.h"
 
-#include <pwd.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -50,12 +49,14 @@ std::string CleanText(std::string_view text) {
   return clean;
 }
 
+// The login name as the login set it (login, sshd, su and sudo -i all do). The password
+// database is not asked: the program is linked statically, where that would need the C
+// library's shared parts at run time.
 std::string UserName() {
-  if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_name != nullptr) {
-    return entry->pw_name;
+  for (const char* variable : {"LOGNAME", "USER"}) {
+    if (const char* name = std::getenv(variable); name != nullptr && *name != '\0') return name;
   }
-  if (const char* name = std::getenv("LOGNAME"); name != nullptr && *name != '\0') return name;
-  return std::to_string(getuid());
+  return "uid " + std::to_string(getuid());
 }
 
 // The client's address: the first word of SSH_CLIENT ("addr port port") or SSH_CONNECTION.
@@ -113,6 +114,15 @@ std::string IsoUtcTime(int64_t utc_ms) {
   std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", parts.tm_year + 1900,
                 parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec,
                 static_cast<int>(millis));
+  return text;
+}
+
+std::string LocalTimeText(int64_t utc_ms, bool seconds) {
+  const time_t t = static_cast<time_t>(utc_ms >= 0 ? utc_ms / 1000 : (utc_ms - 999) / 1000);
+  tm parts{};
+  localtime_r(&t, &parts);
+  char text[64];
+  std::strftime(text, sizeof text, seconds ? "%Y-%m-%d %H:%M:%S" : "%Y-%m-%d %H:%M", &parts);
   return text;
 }
 

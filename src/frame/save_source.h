@@ -15,9 +15,9 @@ struct SaveSource {
   bool operator==(const SaveSource&) const = default;
 };
 
-// This process's: the name of its user in the password database (else $LOGNAME, else the
-// user number), SSH_CLIENT or SSH_CONNECTION, else the terminal of standard input, output or
-// error, and the host's name.
+// This process's: $LOGNAME (else $USER, else "uid" and the user number), the first word of
+// SSH_CLIENT or SSH_CONNECTION, else the terminal of standard input, output or error, and
+// the host's name.
 SaveSource ThisSessionSource();
 
 // Milliseconds since 1970-01-01 00:00 UTC, by the system's clock.
@@ -25,6 +25,8 @@ int64_t UtcNowMs();
 
 // ISO 8601 in UTC with milliseconds: "2025-01-06T09:00:00.000Z".
 std::string IsoUtcTime(int64_t utc_ms);
+// The local time of day, "2025-01-06 10:00", with ":SS" after it when `seconds`.
+std::string LocalTimeText(int64_t utc_ms, bool seconds);
 // The reverse of IsoUtcTime, also without the milliseconds; false for anything else.
 bool ParseIsoUtcTime(const std::string& text, int64_t& utc_ms);
 

@@ -9,7 +9,9 @@
 #include "frame/messages.h"
 #include "frame/profile_menu.h"
 #include "profiles/format_phone.h"
+#include "profiles/history_box.h"
 #include "profiles/profile_file.h"
+#include "profiles/profile_history.h"
 #include "screen/packed_date.h"
 #include "screen/salutation.h"
 
@@ -17,8 +19,10 @@ namespace unitprof {
 namespace {
 
 const std::string kEscapeKey(1, kEscape);
-// Exit keys of the edit loop in the field editor's key coding: F10 ("D") and Esc.
-const std::string kEditExitKeys = std::string("D") + static_cast<char>(kEscape);
+// Exit keys of the edit loop in the field editor's key coding: F10 ("D"), Esc and F2 ("<").
+const std::string kEditExitKeys =
+    std::string("D") + static_cast<char>(kEscape) + static_cast<char>(kScanF2);
+const std::string kHistoryKey(1, static_cast<char>(kScanF2));
 
 // Field `i` of the occupant record last read; "" when the suite's layout has no such field.
 const std::string& OccupantField(const SuiteContext& context, int i) {
@@ -77,14 +81,21 @@ int EnterUnitNumber(Program& program) {
 }
 
 // Lines 3200 and 3300: the profile of unit r as stored, or a blank one when its record is
-// absent or belongs to another unit.
-ProfileRecord LoadWorkingProfile(Program& program, int r) {
+// absent or not valid. `damaged` tells bytes at the record's place that are no valid record
+// (a bad mark, another unit's key, a partial record at the end), unless they are the gap a
+// write past the end leaves.
+ProfileRecord LoadWorkingProfile(Program& program, int r, bool& damaged) {
   Console& console = program.console;
   const std::string& identifier = program.context.UnitNumbers[r];
   RefreshProfileFile(program);
-  if (IsProfilePresent(program, r)) {
+  damaged = false;
+  const long start = static_cast<long>(r - 1) * kProfileRecordLength;
+  const long length = console.FileLength(kProfileChannel);
+  if (length > start) {
+    // A partial record reads blank-padded: a valid record only when it is whole.
     ProfileRecord record = ReadProfile(program, r);
-    if (IsValidProfile(record, identifier)) return record;
+    if (IsProfilePresent(program, r) && IsValidProfile(record, identifier)) return record;
+    damaged = !IsRecordGap(EncodeProfile(record));
   }
   console.SetLine(lines::kReviewBlankProfile);
   return BlankProfile(identifier);
@@ -168,6 +179,30 @@ void DrawFields(Program& program, const ProfileRecord& profile) {
     console.MoveCursor(i + 11, left + 24);
     console.Write(profile.Field(i));
   }
+  // Row 21, which the screen leaves empty: the key of the history box.
+  console.SetColor(context.ColorHeading, 0);
+  console.MoveCursor(21, 1);
+  console.Write("Press F2 for the history of this " + context.UnitNoun + ".");
+  console.SetColor(context.ColorText, 0);
+}
+
+// Row 25, in the place and colours of the disk messages: the stored record of this unit is
+// there but not valid, so the screen shows a blank profile; F10 writes a new one over it and
+// the history keeps the old bytes. The next key erases it, as the field editor erases a
+// pending message.
+void DamagedRecordMessage(Program& program) {
+  Console& console = program.console;
+  const SuiteContext& context = program.context;
+  EditParams& edit = program.edit;
+  edit.MessageText = "Damaged record, shown blank: F10 saves anew, old bytes go to history.";
+  edit.MessageRow = 25;
+  edit.MessageColumn = 10;
+  edit.MessagePending = 2;
+  console.SetColor(context.ColorItem, 0);
+  console.MoveCursor(edit.MessageRow, edit.MessageColumn);
+  console.Write(edit.MessageText);
+  ShortTone(program);
+  console.SetColor(context.ColorText, 0);
 }
 
 // Line 3330, in the place and colours of the disk messages: another copy of the program saved
@@ -220,6 +255,8 @@ void EditProfile(Program& program, int r, const ProfileRecord& as_loaded, Profil
       ++field;
     } else if (key == kEscapeKey) {
       return;
+    } else if (key == kHistoryKey) {
+      HistoryBox(program, r);  // then the same field again, as it was
     } else if (key == "D") {
       // The mark and the key go back as loaded, from the valid record or the blank one.
       ProfileRecord loaded = as_loaded;
@@ -238,10 +275,12 @@ void EditProfile(Program& program, int r, const ProfileRecord& as_loaded, Profil
 void ReviewScreen(Program& program) {
   const int r = EnterUnitNumber(program);
   if (r == 0) return;
-  ProfileRecord profile = LoadWorkingProfile(program, r);
+  bool damaged = false;
+  ProfileRecord profile = LoadWorkingProfile(program, r, damaged);
   const ProfileRecord loaded = profile;
   DrawAssignment(program, r);
   DrawFields(program, profile);
+  if (damaged) DamagedRecordMessage(program);
   EditProfile(program, r, loaded, profile);
 }
 

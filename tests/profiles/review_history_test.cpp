@@ -1,0 +1,190 @@
+// The review screen and the history of saves: a damaged record is said on row 25, F2 shows
+// the unit's saves in a box that scrolls and closes, and the screen and the edits are as they
+// were after it.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <time.h>
+
+#include <string>
+#include <vector>
+
+#include "frame/headless_backend.h"
+#include "profiles/history_box.h"
+#include "profiles/profile_history.h"
+#include "profiles/review_suite.h"
+
+namespace unitprof {
+namespace {
+
+using namespace testing;
+
+const std::string kF2 = ExtendedKey(kScanF2);
+const std::string kPageDown = ExtendedKey(kScanPageDown);
+const std::string kPageUp = ExtendedKey(kScanPageUp);
+const std::string kEndKey = ExtendedKey(kScanEnd);
+const std::string kDamagedMessage =
+    "Damaged record, shown blank: F10 saves anew, old bytes go to history.";
+
+// Local time is UTC while a test runs, so that the times it shows are known.
+class UtcZone {
+ public:
+  UtcZone() {
+    const char* zone = getenv("TZ");
+    had_ = zone != nullptr;
+    if (had_) old_ = zone;
+    setenv("TZ", "UTC", 1);
+    tzset();
+  }
+  ~UtcZone() {
+    if (had_) {
+      setenv("TZ", old_.c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
+    tzset();
+  }
+
+ private:
+  bool had_ = false;
+  std::string old_;
+};
+
+// Unit A101's (record 1) review screen, after the keys that open it.
+const std::vector<std::string> kOpenA101 = {"1", "A", "1", "0", "1", kEnterKey};
+
+TEST(DamagedRecord, IsSaidOnRow25InTheDiskMessagesColoursUntilTheNextKey) {
+  ProfileRecord foreign = TaggedProfile("A102", "theirs");
+  ProfileRecord bad_mark = TaggedProfile("A101", "mine");
+  bad_mark.RecordMark = "\xC4\xC4\xC4\xC4";
+  const std::string a102 = EncodeProfile(TaggedProfile("A102", "x"));
+  const struct {
+    const char* what;
+    std::string bytes;  // UNITDS.DAT
+    bool said;
+  } cases[] = {
+      {"another unit's key", EncodeProfile(foreign) + a102, true},
+      {"a bad mark", EncodeProfile(bad_mark) + a102, true},
+      {"a partial record at the end", EncodeProfile(TaggedProfile("A101", "a")).substr(0, 100),
+       true},
+      {"the gap a later record's write leaves", std::string(261, '\0') + a102, false},
+      {"a partial gap", std::string(40, '\0'), false},
+      {"a valid record", EncodeProfile(TaggedProfile("A101", "a")), false},
+      {"no record", "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ReviewSuite suite;
+    WriteFile(suite.DataFile("UNITDS.DAT"), c.bytes);
+    suite.backend.Script(kOpenA101);
+    suite.backend.Script({"k"});
+    suite.Run();
+    const ScreenBuffer& first = suite.backend.waits[suite.backend.waits.size() - 2];
+    const ScreenBuffer& after_key = suite.LastScreen();
+    if (!c.said) {
+      EXPECT_EQ(first.RowText(25), std::string(80, ' '));
+      continue;
+    }
+    EXPECT_EQ(first.RowText(25), BottomRowWith(10, kDamagedMessage));
+    EXPECT_TRUE(ColorsAre(first, 25, 10, 69, suite.context.ColorItem, 0));
+    for (int row = 12; row <= 18; ++row) {
+      EXPECT_EQ(TextAt(first, row, 26, 20), std::string(20, ' ')) << "a blank profile";
+    }
+    // The next key erases it, and is typed all the same.
+    EXPECT_EQ(after_key.RowText(25), std::string(80, ' '));
+    EXPECT_EQ(TextAt(after_key, 12, 26, 1), "k");
+  }
+}
+
+// A history of unit A101 (record 1): `count` saves of field 1 "v1".."v<count>", the last
+// one never written to the record file; and a save of A102 between them.
+std::string HistoryOfA101(int count) {
+  std::string history;
+  std::string stored = EncodeProfile(BlankProfile("A101"));
+  for (int i = 1; i <= count; ++i) {
+    ProfileRecord next = DecodeProfile(stored);
+    next.Field(1) = "v" + std::to_string(i);
+    HistoryEntry entry;
+    EXPECT_TRUE(ProfileSaveEntry(stored, EncodeProfile(next), "A101", 1,
+                                 {"", "Keys issued", "", "", "", "", "", ""}, entry));
+    entry.utc_ms = 1736154000000 + i * 60000;  // 09:01, 09:02, ...
+    entry.source = {"user" + std::to_string(i), "pts/" + std::to_string(i), "office"};
+    entry.program = "unitprof";
+    history += EncodeHistoryLine(entry);
+    if (i == 2) {
+      HistoryEntry other = entry;
+      other.unit = "A102";
+      other.record = 2;
+      other.was = RecordWas::kAbsent;
+      other.changes = {{1, "Keys issued", "", "A102's"}};
+      history += EncodeHistoryLine(other);
+    }
+    if (i < count) stored = EncodeProfile(next);
+  }
+  return history;
+}
+
+TEST(HistoryBox, ShowsTheUnitsSavesNewestFirstAndMarksOneThatNeverReachedTheFile) {
+  UtcZone utc;
+  ReviewSuite suite;
+  WriteFile(suite.DataFile("UNITHIST.DAT"), HistoryOfA101(3));
+  ProfileRecord stored = BlankProfile("A101");
+  stored.Field(1) = "v2";
+  suite.WriteProfiles({stored});
+  suite.backend.Script(kOpenA101);
+  suite.backend.Script({kF2});
+  suite.Run();
+  const ScreenBuffer& box = suite.LastScreen();
+  EXPECT_NE(box.RowText(2).find(" History of Unit A101 "), std::string::npos) << box.TextDump();
+  EXPECT_EQ(TextAt(box, 3, 2, 77),
+            "*2025-01-06 09:03 user3    Keys issued      v2              \x1A v3             ");
+  EXPECT_EQ(TextAt(box, 4, 2, 77),
+            " 2025-01-06 09:02 user2    Keys issued      v1              \x1A v2             ");
+  EXPECT_EQ(TextAt(box, 5, 2, 77),
+            " 2025-01-06 09:01 user1    Keys issued                      \x1A v1             ");
+  EXPECT_EQ(TextAt(box, 6, 2, 77), std::string(77, ' '));
+  EXPECT_NE(box.RowText(20).find("Esc to close"), std::string::npos);
+  EXPECT_EQ(box.At(21, 1).ch, 0xC0);  // the frame's bottom
+  EXPECT_TRUE(ColorsAre(box, 3, 2, 77, suite.context.ColorText, 0));
+}
+
+TEST(HistoryBox, ScrollsAndClosesWithTheScreenAndTheEditsAsTheyWere) {
+  UtcZone utc;
+  ReviewSuite suite;
+  WriteFile(suite.DataFile("UNITHIST.DAT"), HistoryOfA101(40));
+  suite.backend.Script(kOpenA101);
+  // Field 2 typed into, then the box opened from it.
+  suite.backend.Script({kDownKey, "b", "a", "y", kF2});
+  std::vector<std::string> firsts;  // the user of the first line at each wait in the box
+  suite.backend.on_wait = [&](const ScreenBuffer& screen) {
+    if (screen.RowText(2).find("History of") != std::string::npos) {
+      firsts.push_back(WithoutTrailingBlanks(TextAt(screen, 3, 20, 8)));
+    }
+  };
+  suite.backend.Script(
+      {kDownKey, kPageDown, kEndKey, kDownKey, kPageUp, kHomeKey, kUpKey, "x", kEscKey});
+  suite.Run();
+  // 40 lines, "user40" first, 17 rows a page: the last page starts at line 24 (user17). Down
+  // at the end, Up at the top and a key the box refuses leave it where it is.
+  const std::vector<std::string> expected = {"user40", "user39", "user22", "user17", "user17",
+                                             "user34", "user40", "user40", "user40"};
+  EXPECT_EQ(firsts, expected);
+  EXPECT_EQ(TextAt(suite.LastScreen(), 13, 26, 3), "bay");
+  const ScreenBuffer& before_box = suite.backend.waits[suite.backend.waits.size() - 11];
+  EXPECT_EQ(suite.LastScreen().TextDump(), before_box.TextDump());
+  EXPECT_EQ(ForegroundDump(suite.LastScreen()), ForegroundDump(before_box));
+  EXPECT_EQ(BackgroundDump(suite.LastScreen()), BackgroundDump(before_box));
+  EXPECT_EQ(EditedField(suite.LastScreen()), 2);
+}
+
+TEST(HistoryBox, SaysWhenThereIsNoHistoryYet) {
+  ReviewSuite suite;
+  suite.backend.Script(kOpenA101);
+  suite.backend.Script({kF2});
+  suite.Run();
+  EXPECT_NE(suite.LastScreen().RowText(3).find("No save of this Unit is in the history yet."),
+            std::string::npos)
+      << suite.LastScreen().TextDump();
+}
+
+}  // namespace
+}  // namespace unitprof
