@@ -52,8 +52,8 @@ constexpr char kUsage[] =
     "2025-01-06T14:30:05.000Z in UTC as the history writes it.\n"
     "Without --restore every file is opened read only and nothing is changed. Paths in the\n"
     "context file are taken from the current directory, as unitprof takes them.\n"
-    "Exit status: 0 done; 1 nothing matched, or a restore was refused in whole or in part;\n"
-    "2 bad use, or a suite file that is missing, refused or unreadable.\n";
+    "Exit status: 0 done; 1 nothing matched, or a restore refused (for a field too); 2 bad\n"
+    "use, or a suite file that is missing, refused or unreadable.\n";
 
 constexpr char kProgram[] = "unitprof-history";
 
