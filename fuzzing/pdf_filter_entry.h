@@ -4,9 +4,9 @@
 
 #include <string_view>
 
-#include "frame/printer/page_drawing.h"
 #include "frame/printer/page_layout.h"
 #include "frame/printer/paper_size.h"
+#include "pdf_drawing/page_drawing.h"
 
 namespace unitprof::fuzz {
 

@@ -16,10 +16,10 @@
 #include <utility>
 #include <vector>
 
-#include "frame/printer/page_drawing.h"
 #include "frame/printer/page_layout.h"
 #include "frame/printer/paper_size.h"
 #include "frame/unnamed_file.h"
+#include "pdf_drawing/page_drawing.h"
 
 namespace {
 

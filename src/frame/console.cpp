@@ -25,6 +25,7 @@ Recovery Console::Raise(int error) {
   }
   handler_at_work_ = false;
   if (recovery == Recovery::kMenu) throw BackToMenu{};
+  if (recovery == Recovery::kGiveUp) throw GivenUp{};
   if (recovery == Recovery::kRestart) throw RestartSuite{};
   return recovery;
 }
@@ -121,6 +122,11 @@ std::string Console::PollKey() {
   if (!presented_ || now - last_present_ms_ >= kFrameMs) PresentAt(now);
   if (!platform_.KeyWaiting()) return "";
   return platform_.ReadKey(0);
+}
+
+std::string Console::ReadKeyWithin(int milliseconds) {
+  Present();
+  return platform_.ReadKey(std::max(milliseconds, 0));
 }
 
 std::string Console::WaitKey() {
@@ -308,29 +314,94 @@ void Console::PutRecord(int channel, int n, std::string_view record) {
   });
 }
 
-bool Console::UpdateRecord(int channel, int n, const RecordUpdate& update) {
-  Channel* slot = Open(channel);
-  if (slot == nullptr) return false;
-  FileSystem& files = platform_.Files();
-  bool written = false;
-  Attempt([&] {
-    if (n < 1) return kBadRecordNumber;
-    const long offset = static_cast<long>(n - 1) * slot->record_length;
-    RecordLock lock;
-    int error = files.LockRecord(slot->file, offset, slot->record_length, lock);
-    if (error != 0) return error;
-    std::string stored;
-    std::string record;
-    error = files.ReadAt(slot->file, offset, slot->record_length, stored);
-    if (error == 0 && update(stored, record)) {
-      record.resize(slot->record_length, ' ');
-      error = files.WriteAt(slot->file, offset, record);
-      written = error == 0;
+int Console::TakeLock(const std::function<int(bool wait)>& lock, LockWait* wait) {
+  if (wait == nullptr) return lock(true);
+  const int64_t began = platform_.ClockMs();
+  for (;;) {
+    const int taken = lock(false);
+    if (taken != kLockBusy) {
+      wait->Ended();
+      return taken;
     }
-    files.UnlockRecord(slot->file, lock);
+    if (!wait->KeepWaiting(static_cast<int>(platform_.ClockMs() - began))) {
+      wait->Ended();
+      return kLockGivenUp;
+    }
+  }
+}
+
+int Console::LockedRecord::Write(std::string_view record) {
+  std::string bytes(record.substr(0, static_cast<size_t>(length_)));
+  bytes.resize(static_cast<size_t>(length_), ' ');
+  // A failed write puts the old bytes back itself.
+  if (const int error = files_.WriteAt(file_, offset_, bytes)) return error;
+  if (const int error = files_.Sync(file_)) {
+    files_.Restore(file_, offset_, stored_, old_length_, offset_ + length_);
+    return error;
+  }
+  written_ = true;
+  return 0;
+}
+
+Console::UpdateResult Console::UpdateRecord(int channel, int n, const RecordUpdate& update,
+                                            LockWait* wait) {
+  Channel* slot = Open(channel);
+  if (slot == nullptr) return UpdateResult::kNotWritten;
+  FileSystem& files = platform_.Files();
+  OpenFile& file = slot->file;
+  const int length = slot->record_length;
+  const long offset = static_cast<long>(n - 1) * length;
+  // The record's lock, let go on every way out: a record whose failed write could not be put
+  // back is put back first, as far as the disk lets it.
+  struct HeldLock {
+    FileSystem& files;
+    OpenFile& file;
+    RecordLock lock;
+    ~HeldLock() {
+      files.FinishRestore(file);
+      files.UnlockRecord(file, lock);
+    }
+  } held{files, file, {}};
+  UpdateResult result = UpdateResult::kNotWritten;
+  Attempt([&] {
+    if (n < 1) return static_cast<int>(kBadRecordNumber);
+    if (!held.lock.record) {
+      const int taken = TakeLock(
+          [&](bool in_kernel) {
+            return files.LockRecord(file, offset, length, held.lock, in_kernel);
+          },
+          wait);
+      if (taken == kLockGivenUp) {
+        result = UpdateResult::kGivenUp;
+        return 0;
+      }
+      if (taken != 0) return taken;
+    }
+    // A record left half put back is finished first, the lock kept meanwhile, so that no
+    // other copy reads it as it stands.
+    if (const int error = files.FinishRestore(file)) return error;
+    LockedRecord record(files, file, offset, length);
+    int error = files.ReadAt(file, offset, static_cast<size_t>(length), record.stored_);
+    if (error == 0) error = files.Length(file, record.old_length_);
+    if (error == 0) error = update(record);
+    if (record.written_) result = UpdateResult::kWritten;
+    // Let go before the error is raised: the disk message may stand for a long time.
+    if (!files.RestorePending(file)) files.UnlockRecord(file, held.lock);
     return error;
   });
-  return written;
+  return result;
+}
+
+bool Console::LockReplacedFile(const std::string& path, ReplaceLock& lock, LockWait* wait) {
+  FileSystem& files = platform_.Files();
+  bool given_up = false;
+  Attempt([&] {
+    const int taken =
+        TakeLock([&](bool in_kernel) { return files.LockReplaced(path, lock, in_kernel); }, wait);
+    given_up = taken == kLockGivenUp;
+    return given_up ? 0 : taken;
+  });
+  return !given_up;
 }
 
 bool Console::IsReplaced(int channel) {

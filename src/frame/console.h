@@ -14,11 +14,23 @@
 
 namespace unitprof {
 
+// How a wait for a lock that another copy of the program holds goes on: asked again and again
+// while the lock stays taken.
+class LockWait {
+ public:
+  virtual ~LockWait() = default;
+  // Waits a little (reading keys), `waited_ms` after the wait began: false when the user gives
+  // the wait up.
+  virtual bool KeepWaiting(int waited_ms) = 0;
+  // The wait is over: the lock was taken, the wait was given up or failed.
+  virtual void Ended() = 0;
+};
+
 // Every operation that can fail reports its error number to the installed handler with the
 // current line number, and goes on as the handler answers: kRetry performs the operation
 // again with the same values, kSkip returns from it (leaving any result untouched), kMenu
-// throws BackToMenu and kRestart throws RestartSuite. An error with no handler, or while
-// the handler is at work, throws UntrappedError.
+// throws BackToMenu, kGiveUp throws GivenUp and kRestart throws RestartSuite. An error with no
+// handler, or while the handler is at work, throws UntrappedError.
 class Console {
  public:
   static constexpr int kChannels = 4;
@@ -61,6 +73,8 @@ class Console {
   // Keyboard.
   std::string ReadKey();  // without waiting: "" when no key is waiting
   std::string WaitKey();  // until a key comes
+  // A key that comes within `milliseconds`, or "".
+  std::string ReadKeyWithin(int milliseconds);
   // The key read between printer lines: the screen is shown at most once a frame (the cell
   // buffer is always up to date; only showing it is paced), and a key is read only when
   // one is waiting; "" otherwise.
@@ -110,14 +124,46 @@ class Console {
   void GetRecord(int channel, int n, std::string& record);
   // Writes record n, blank-padded or cut to the record length.
   void PutRecord(int channel, int n, std::string_view record);
-  // Reads record n and writes it again as one step, holding a lock on its bytes that another
-  // copy of the program updating the same record waits for. `update` gets the record as
-  // stored now (shorter than the record length when the file ends before it) and returns
-  // true with the record to write, or false to write nothing. A failure lets the lock go
-  // before it is raised, and a retry starts again from the lock and the reading. True when
-  // the record was written.
-  using RecordUpdate = std::function<bool(const std::string& stored, std::string& record)>;
-  bool UpdateRecord(int channel, int n, const RecordUpdate& update);
+  // A record as an update sees it under the record's lock: the bytes stored now, and the
+  // write of the new ones.
+  class LockedRecord {
+   public:
+    // The record as stored when the lock was taken: shorter than the record length when the
+    // file ends before its end.
+    const std::string& Stored() const { return stored_; }
+    // Writes `record` (blank-padded or cut to the record length) and syncs it, before the lock
+    // is let go: 0 or an error number. A write or sync that fails puts the stored bytes (and
+    // the file's old length) back, so that a save given up leaves the record as it was.
+    int Write(std::string_view record);
+
+   private:
+    friend class Console;
+    LockedRecord(FileSystem& files, OpenFile& file, long offset, int length)
+        : files_(files), file_(file), offset_(offset), length_(length) {}
+    FileSystem& files_;
+    OpenFile& file_;
+    long offset_;
+    int length_;
+    long old_length_ = 0;
+    std::string stored_;
+    bool written_ = false;
+  };
+  // Record n updated as one step under a lock on its bytes, which another copy of the program
+  // updating the same record waits for (and this one for it). `update` runs with the lock
+  // held: it reads the record (Stored) and may write it (Write), and gives back 0, or an error
+  // number. The lock is held by an object that lets it go on every way out, exceptions
+  // included; an error is raised with the lock let go (unless a failed write could not be put
+  // back: then the record stays locked until it is), and a retry starts again from the lock.
+  // While another copy holds the lock, `wait` is asked between looks at it (keys are read,
+  // Esc gives up); without one the lock is waited for in the kernel.
+  enum class UpdateResult { kWritten, kNotWritten, kGivenUp };
+  using RecordUpdate = std::function<int(LockedRecord& record)>;
+  UpdateResult UpdateRecord(int channel, int n, const RecordUpdate& update,
+                            LockWait* wait = nullptr);
+  // Takes the lock of a save that replaces `path` whole (FileSystem::LockReplaced) into
+  // `lock`, waiting as UpdateRecord does while another copy's save holds it. False when the
+  // wait was given up.
+  bool LockReplacedFile(const std::string& path, ReplaceLock& lock, LockWait* wait = nullptr);
   // True when the file open on `channel` is no longer the one its name names (another was
   // put in its place, or it was removed). Raises nothing.
   bool IsReplaced(int channel);
@@ -153,6 +199,11 @@ class Console {
   template <class Op>
   bool Attempt(Op&& op);
   Channel* Open(int channel);  // the open channel, or nullptr after raising 52
+  // Takes a lock with `lock` (given whether to wait in the kernel: 0, kLockBusy or an error
+  // number), asking `wait` between tries while it is busy: 0, an error number or
+  // kLockGivenUp.
+  int TakeLock(const std::function<int(bool wait)>& lock, LockWait* wait);
+  static constexpr int kLockGivenUp = -4;
   void OpenChannel(int channel, const std::string& path, FileMode mode, int record_length);
   void PresentAt(int64_t now_ms);
   void AdvancePrinterPosition(std::string_view bytes);

@@ -142,7 +142,7 @@ Recovery ErrorTrap::Handle(int error, int line) {
     // Given up, as at the printer prompt: a print run it broke into is given up too (raising
     // nothing while the trap is at work).
     console.PrinterAbandonJob();
-    return Recovery::kMenu;
+    return Recovery::kGiveUp;
   }
   FatalMessage(program, error, line);
   return Recovery::kRestart;

@@ -17,10 +17,9 @@ namespace unitprof {
 namespace {
 
 using file_calls::FolderOf;
-using file_calls::LocksUnsupported;
+using file_calls::IsHeldElsewhere;
 using file_calls::ReadAllAt;
 using file_calls::SetLock;
-using file_calls::WriteAllAt;
 
 // The descriptor of the file appended to, closed on every way out (which lets its lock go)
 // unless Close() has closed it already.
@@ -66,7 +65,7 @@ int WholeLinesLength(int fd, long length, long& whole) {
 
 }  // namespace
 
-int FileSystem::AppendLine(const std::string& path, std::string_view line) {
+int FileSystem::AppendLine(const std::string& path, std::string_view line, bool wait) {
   if (const int fault = TakeFault(FileOp::kAppend)) return fault;
   if (path.find('\0') != std::string::npos) return kPathFileAccess;
   const std::string native = Cp437ToUtf8(path);
@@ -83,8 +82,8 @@ int FileSystem::AppendLine(const std::string& path, std::string_view line) {
   struct stat info {};
   if (fstat(fd, &info) != 0) return IoErrorNumber(errno);
   if (!S_ISREG(info.st_mode)) return kPathFileAccess;  // a FIFO, a device: no data file
-  if (const int error = SetLock(fd, F_WRLCK, 0, 0, true); error != 0 && !LocksUnsupported(error)) {
-    return IoErrorNumber(error);
+  if (const int error = SetLock(fd, F_WRLCK, 0, 0, wait); error != 0 && !LocksUnsupported(error)) {
+    return !wait && IsHeldElsewhere(error) ? kLockBusy : IoErrorNumber(error);
   }
   // The length under the lock: another copy may have appended while this one waited.
   if (fstat(fd, &info) != 0) return IoErrorNumber(errno);
@@ -97,7 +96,7 @@ int FileSystem::AppendLine(const std::string& path, std::string_view line) {
     if (::ftruncate(fd, whole) != 0) return IoErrorNumber(errno);
     Note(FileEvent::kTruncate, native);
   }
-  const int write_error = WriteAllAt(fd, whole, line);
+  const int write_error = WriteWhole(fd, line, whole);
   if (const int error = write_error != 0 ? IoErrorNumber(write_error) : SyncFile(fd, native)) {
     // Cut back off: no part of the line stays to stand for a save that is not made. Should
     // even that fail, what stays has no line end, and the next append cuts it off.

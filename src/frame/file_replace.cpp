@@ -166,8 +166,17 @@ int FileSystem::OpenReplacing(const std::string& path, OpenFile& file) {
     fd = mkostemp(staging.data(), O_CLOEXEC);
     if (fd < 0) return OpenErrorNumber(errno, native);
   }
-  LockWholeFile(fd);
-  fchmod(fd, permissions);
+  // The lock tells another copy's clean-up that this file is at work; the mode is the old
+  // file's. Either failing leaves no file to go on with.
+  const int locked = LockWholeFile(fd);
+  const int refused = locked != 0 && !LocksUnsupported(locked) ? locked
+                      : fchmod(fd, permissions) != 0           ? errno
+                                                               : 0;
+  if (refused != 0) {
+    ::close(fd);
+    if (!unnamed) ::unlink(staging.c_str());
+    return IoErrorNumber(refused);
+  }
   file = OpenFile{};
   file.fd = fd;
   file.mode = FileMode::kTextReplace;
@@ -180,15 +189,8 @@ int FileSystem::OpenReplacing(const std::string& path, OpenFile& file) {
 int FileSystem::WriteReplacing(OpenFile& file, std::string_view bytes) {
   // Written at the end of what was written whole, so that a write retried after a failure
   // part-way through does not leave the failed part in the file.
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t put = ::pwrite(file.fd, bytes.data() + done, bytes.size() - done,
-                                 file.staged_length + static_cast<long>(done));
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return IoErrorNumber(errno);
-    }
-    done += static_cast<size_t>(put);
+  if (const int error = WriteWhole(file.fd, bytes, file.staged_length)) {
+    return IoErrorNumber(error);
   }
   file.staged_length += static_cast<long>(bytes.size());
   file.written = true;
@@ -220,6 +222,7 @@ int FileSystem::CommitReplacing(OpenFile& file) {
     if (const int error = SyncFolder(FolderOf(file.target_path))) return error;
     file.commit_step = kFolderSynced;
   }
+  // In place and on disk: what close says now changes nothing of that.
   ::close(file.fd);
   file = OpenFile{};
   return 0;
@@ -241,18 +244,21 @@ int FileSystem::NameUnnamed(OpenFile& file) {
   std::string staging = file.target_path + kNamedInfix + std::string(kRandomLetters, 'X');
   const int fd = mkostemp(staging.data(), O_CLOEXEC);
   if (fd < 0) return OpenErrorNumber(errno, file.target_path);
-  LockWholeFile(fd);
   struct stat info {};
-  if (fstat(file.fd, &info) == 0) fchmod(fd, info.st_mode & 07777);
-  std::string bytes(static_cast<size_t>(file.staged_length), '\0');
+  const int locked = LockWholeFile(fd);
   int copied = 0;
-  if (::pread(file.fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) {
+  if (locked != 0 && !LocksUnsupported(locked)) {
+    copied = IoErrorNumber(locked);
+  } else if (fstat(file.fd, &info) != 0 || fchmod(fd, info.st_mode & 07777) != 0) {
     copied = IoErrorNumber(errno);
   }
-  for (size_t done = 0; copied == 0 && done < bytes.size();) {
-    const ssize_t put = ::pwrite(fd, bytes.data() + done, bytes.size() - done, done);
-    if (put < 0 && errno != EINTR) copied = IoErrorNumber(errno);
-    if (put > 0) done += static_cast<size_t>(put);
+  std::string bytes(static_cast<size_t>(file.staged_length), '\0');
+  if (copied == 0 &&
+      ::pread(file.fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) {
+    copied = IoErrorNumber(errno);
+  }
+  if (copied == 0) {
+    if (const int error = WriteWhole(fd, bytes, 0)) copied = IoErrorNumber(error);
   }
   if (copied == 0) copied = SyncFile(fd, staging);
   if (copied != 0) {

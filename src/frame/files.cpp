@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 #include <utility>
 
@@ -46,9 +47,8 @@ int SetLock(int fd, short type, off_t offset, off_t length, bool wait) {
   }
 }
 
-bool LocksUnsupported(int errno_value) {
-  return errno_value == EINVAL || errno_value == ENOLCK || errno_value == EOPNOTSUPP ||
-         errno_value == ENOSYS;
+bool IsHeldElsewhere(int errno_value) {
+  return errno_value == EAGAIN || errno_value == EACCES;
 }
 
 int ReadAllAt(int fd, long offset, size_t length, std::string& bytes) {
@@ -68,19 +68,6 @@ int ReadAllAt(int fd, long offset, size_t length, std::string& bytes) {
   return 0;
 }
 
-int WriteAllAt(int fd, long offset, std::string_view bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t put = ::pwrite(fd, bytes.data() + done, bytes.size() - done, offset + done);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    done += static_cast<size_t>(put);
-  }
-  return 0;
-}
-
 std::string FolderOf(const std::string& path) {
   const auto slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -89,10 +76,34 @@ std::string FolderOf(const std::string& path) {
 
 }  // namespace file_calls
 
-using file_calls::LocksUnsupported;
+using file_calls::IsHeldElsewhere;
 using file_calls::ReadAllAt;
 using file_calls::SetLock;
-using file_calls::WriteAllAt;
+
+int WriteWhole(int fd, std::string_view bytes, long offset) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const char* from = bytes.data() + done;
+    const size_t left = bytes.size() - done;
+    const ssize_t put = offset >= 0 ? ::pwrite(fd, from, left, offset + static_cast<long>(done))
+                                    : ::write(fd, from, left);
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) return errno;
+    if (put == 0) return EIO;
+    done += static_cast<size_t>(put);
+  }
+  return 0;
+}
+
+bool LocksUnsupported(int errno_value) {
+  return errno_value == EINVAL || errno_value == ENOLCK || errno_value == EOPNOTSUPP ||
+         errno_value == ENOSYS;
+}
+
+void ReplaceLock::Release() {
+  if (fd_ >= 0) ::close(fd_);  // the lock goes with the descriptor
+  fd_ = -1;
+}
 
 int OpenErrorNumber(int errno_value, const std::string& path) {
   switch (errno_value) {
@@ -192,8 +203,13 @@ int FileSystem::Open(const std::string& path, FileMode mode, OpenFile& file) {
     ::close(fd);
     return kPathFileAccess;
   }
-  if (const int status = fcntl(fd, F_GETFL); status >= 0) {
-    fcntl(fd, F_SETFL, status & ~O_NONBLOCK);  // the next program gets the file as usual
+  // The next program gets the file as usual, blocking; a descriptor whose flags cannot be
+  // set is no file to go on with.
+  const int status = fcntl(fd, F_GETFL);
+  if (status < 0 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+    const int error = errno;
+    ::close(fd);
+    return IoErrorNumber(error);
   }
   if (mode == FileMode::kRecordsReadOnly) {
     // The descriptor handed over for this very file is taken as it is.
@@ -264,15 +280,7 @@ int FileSystem::ReadLine(OpenFile& file, std::string& line) {
 int FileSystem::Write(OpenFile& file, std::string_view bytes) {
   if (const int fault = TakeFault(FileOp::kWrite)) return fault;
   if (file.mode == FileMode::kTextReplace) return WriteReplacing(file, bytes);
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t put = ::write(file.fd, bytes.data() + done, bytes.size() - done);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return IoErrorNumber(errno);
-    }
-    done += static_cast<size_t>(put);
-  }
+  if (const int error = WriteWhole(file.fd, bytes)) return IoErrorNumber(error);
   file.written = true;
   return 0;
 }
@@ -298,20 +306,57 @@ int FileSystem::WriteAt(OpenFile& file, long offset, std::string_view bytes) {
       return IoErrorNumber(error);
     }
   }
-  const int failed = WriteAllAt(file.fd, offset, bytes);
+  const int failed = WriteWhole(file.fd, bytes, offset);
   if (failed == 0) {
     file.written = true;
     return 0;
   }
-  // Put back as it was, as far as the disk lets it: the overwritten bytes (their blocks are
-  // there already), and the old length when the write made the file longer and nobody
-  // else's write lies beyond this one.
-  WriteAllAt(file.fd, offset, old_bytes);
-  if (end > old_length && fstat(file.fd, &info) == 0 && info.st_size > old_length &&
-      info.st_size <= end && ::ftruncate(file.fd, old_length) == 0) {
+  // Put back as it was, as far as the disk lets it (the overwritten bytes' blocks are there
+  // already); a putting back that fails too is left pending.
+  Restore(file, offset, old_bytes, old_length, end);
+  return IoErrorNumber(failed);
+}
+
+int FileSystem::Sync(OpenFile& file) {
+  if (const int fault = TakeFault(FileOp::kSync)) return fault;
+  if (file.written) {
+    if (const int error = SyncFile(file.fd, file.path)) return error;
+  }
+  file.written = false;
+  return 0;
+}
+
+int FileSystem::Restore(OpenFile& file, long offset, std::string_view old_bytes, long old_length,
+                        long written_end) {
+  file.restore_pending = true;
+  file.restore_offset = offset;
+  file.restore_bytes.assign(old_bytes);
+  file.restore_length = old_length;
+  file.restore_end = written_end;
+  return FinishRestore(file);
+}
+
+int FileSystem::FinishRestore(OpenFile& file) {
+  if (!file.restore_pending) return 0;
+  if (const int fault = TakeFault(FileOp::kRestore)) return fault;
+  if (const int error = WriteWhole(file.fd, file.restore_bytes, file.restore_offset)) {
+    return IoErrorNumber(error);
+  }
+  // The old length, when the write made the file longer and nobody else's write lies beyond
+  // this one (a copy that grows the file holds its end).
+  struct stat info {};
+  if (fstat(file.fd, &info) != 0) return IoErrorNumber(errno);
+  if (file.restore_end > file.restore_length && info.st_size > file.restore_length &&
+      info.st_size <= file.restore_end) {
+    if (::ftruncate(file.fd, file.restore_length) != 0) return IoErrorNumber(errno);
     Note(FileEvent::kTruncate, file.path);
   }
-  return IoErrorNumber(failed);
+  file.written = true;
+  if (const int error = SyncFile(file.fd, file.path)) return error;
+  file.written = false;
+  file.restore_pending = false;
+  file.restore_bytes.clear();
+  return 0;
 }
 
 int FileSystem::Length(OpenFile& file, long& length) {
@@ -329,12 +374,15 @@ int FileSystem::Close(OpenFile& file) {
     if (const int error = SyncFile(file.fd, file.path)) return error;
   }
   file.written = false;
-  ::close(file.fd);
-  file.fd = -1;
+  // The descriptor is gone whatever close says; what it says (a late write error of a network
+  // file system) is the closing's result, once: a retry finds nothing left to close.
+  if (file.fd < 0) return 0;
+  const int closed = ::close(std::exchange(file.fd, -1));
+  if (closed != 0 && errno != EINTR) return IoErrorNumber(errno);
   return 0;
 }
 
-int FileSystem::LockRecord(OpenFile& file, long offset, long length, RecordLock& lock) {
+int FileSystem::LockRecord(OpenFile& file, long offset, long length, RecordLock& lock, bool wait) {
   if (on_next_lock_) {
     auto act = std::move(on_next_lock_);
     on_next_lock_ = nullptr;
@@ -349,13 +397,15 @@ int FileSystem::LockRecord(OpenFile& file, long offset, long length, RecordLock&
   // the end, so two copies never wait for each other.
   for (;;) {
     if (grows && !lock.end) {
-      const int error = SetLock(file.fd, F_WRLCK, kEndLockOffset, 1, true);
+      const int error = SetLock(file.fd, F_WRLCK, kEndLockOffset, 1, wait);
+      if (IsHeldElsewhere(error)) return kLockBusy;
       if (error != 0) return LocksUnsupported(error) ? 0 : IoErrorNumber(error);
       lock.end = true;
     }
-    const int error = SetLock(file.fd, F_WRLCK, offset, length, true);
+    const int error = SetLock(file.fd, F_WRLCK, offset, length, wait);
     if (error != 0) {
       UnlockRecord(file, lock);
+      if (IsHeldElsewhere(error)) return kLockBusy;
       return LocksUnsupported(error) ? 0 : IoErrorNumber(error);
     }
     lock.record = true;
@@ -371,6 +421,42 @@ void FileSystem::UnlockRecord(OpenFile& file, RecordLock& lock) {
   if (lock.record) SetLock(file.fd, F_UNLCK, lock.offset, lock.length, false);
   if (lock.end) SetLock(file.fd, F_UNLCK, kEndLockOffset, 1, false);
   lock.record = lock.end = false;
+}
+
+int FileSystem::LockReplaced(const std::string& path, ReplaceLock& lock, bool wait) {
+  if (const int fault = TakeFault(FileOp::kLock)) return fault;
+  lock.Release();
+  std::string native = Cp437ToUtf8(path);
+  // A file that is a link to another is replaced where it lies: that one is locked.
+  if (char* resolved = realpath(native.c_str(), nullptr)) {
+    native = resolved;
+    std::free(resolved);
+  }
+  for (;;) {
+    const int fd = ::open(native.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0 && errno == EINTR) continue;
+    if (fd < 0) return 0;  // the replace's own opening tells what is wrong
+    struct stat held {};
+    if (fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+      ::close(fd);
+      return 0;
+    }
+    const int error = SetLock(fd, F_WRLCK, 0, 0, wait);
+    if (error != 0) {
+      ::close(fd);
+      if (IsHeldElsewhere(error)) return kLockBusy;
+      return LocksUnsupported(error) ? 0 : IoErrorNumber(error);
+    }
+    // Another copy may have put its new file in place while this one waited: that one is the
+    // file to lock.
+    struct stat named {};
+    if (stat(native.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
+        named.st_ino == held.st_ino) {
+      lock.fd_ = fd;
+      return 0;
+    }
+    ::close(fd);
+  }
 }
 
 bool FileSystem::IsReplaced(const OpenFile& file) const {

@@ -20,8 +20,9 @@ enum class FileMode {
 
 // The kinds of operation a test can make fail. Closing a kTextReplace file is a close, then
 // the new file's sync, the link that names an unnamed new file, its rename over the old one
-// and the folder's sync; kLock is the lock of a record; kAny counts every operation of every
-// kind.
+// and the folder's sync; kLock is the lock of a record or of a file a save replaces; kRestore
+// the putting back of a record whose write or sync failed; kAppend an append to the history
+// of saves; kAny counts every operation of every kind.
 enum class FileOp {
   kOpen,
   kRead,
@@ -33,6 +34,7 @@ enum class FileOp {
   kRename,
   kSyncFolder,
   kLock,
+  kRestore,
   kAppend,
   kAny
 };
@@ -57,6 +59,33 @@ struct RecordLock {
   bool end = false;
 };
 
+// What a lock asked for without waiting gives back while another copy of the program holds
+// it: no error; the caller waits as it sees fit and asks again.
+inline constexpr int kLockBusy = -3;
+
+// The lock a save holds on a file that it replaces whole (UPROF.DAT), from before it writes
+// the new file until that is in place, so that another copy's save of the same file waits for
+// it. Let go when it is destroyed, or by Release.
+class ReplaceLock {
+ public:
+  ReplaceLock() = default;
+  ~ReplaceLock() { Release(); }
+  ReplaceLock(const ReplaceLock&) = delete;
+  ReplaceLock& operator=(const ReplaceLock&) = delete;
+  bool Held() const { return fd_ >= 0; }
+  void Release();
+
+ private:
+  friend class FileSystem;
+  int fd_ = -1;
+};
+
+// Writes all of `bytes` to `fd`, at `offset` when it is 0 or more (pwrite), else at the file
+// position (write): 0 or the errno. A write that takes nothing ends the loop as an error does
+// (EIO), so that no device can hold it for good. Every write of the program that must put its
+// bytes down whole goes through it.
+int WriteWhole(int fd, std::string_view bytes, long offset = -1);
+
 // The longest line a text file gives: a longer line is cut to it, the rest of it skipped.
 inline constexpr size_t kMaxLineLength = 32767;
 
@@ -70,6 +99,13 @@ struct OpenFile {
   bool at_end = false;     // text input: nothing more to read from fd
   bool written = false;    // made durable when closed
   bool read_only = false;  // a record file that writing was refused for: writes raise 70
+  // A record write that failed and whose putting back failed too: the bytes and the length to
+  // put back, and the end of the failed write (the file is cut back only up to it).
+  bool restore_pending = false;
+  long restore_offset = 0;
+  std::string restore_bytes;
+  long restore_length = 0;
+  long restore_end = 0;
   // The name it was opened by and the file that was there then, to tell whether another
   // file has taken its place since (a restore from a backup).
   std::string path;
@@ -101,8 +137,19 @@ class FileSystem {
   // Up to `length` bytes from `offset`; fewer at the end of the file.
   int ReadAt(OpenFile& file, long offset, size_t length, std::string& bytes);
   // A failed write leaves the file as it was: the bytes it overwrote are put back and a file
-  // it made longer is cut back to its old length, so a retry writes the record whole.
+  // it made longer is cut back to its old length, so a retry writes the record whole. When
+  // that putting back fails too, it is left pending (RestorePending).
   int WriteAt(OpenFile& file, long offset, std::string_view bytes);
+  // Makes what was written to the file durable (fsync) without closing it.
+  int Sync(OpenFile& file);
+  // Puts `old_bytes` back at `offset` and cuts the file back to `old_length` when a write that
+  // ended at `written_end` made it longer (and nobody else's write lies beyond), then syncs:
+  // the record as it was before a write whose sync failed. On failure the putting back is left
+  // pending, to be finished by FinishRestore.
+  int Restore(OpenFile& file, long offset, std::string_view old_bytes, long old_length,
+              long written_end);
+  bool RestorePending(const OpenFile& file) const { return file.restore_pending; }
+  int FinishRestore(OpenFile& file);
   int Length(OpenFile& file, long& length);
   // Makes what was written durable, then closes.
   int Close(OpenFile& file);
@@ -111,21 +158,28 @@ class FileSystem {
   static void ForceClose(OpenFile& file);
 
   // Record files shared by several copies of the program. Locks the `length` bytes at
-  // `offset` for writing (an open-file-description lock, which another copy's waits for),
-  // waiting while another copy holds them; a write that will make the file longer also holds
-  // the file's end, so that no other copy grows the file meanwhile. A file system without
-  // locks is written unlocked, as before.
-  int LockRecord(OpenFile& file, long offset, long length, RecordLock& lock);
+  // `offset` for writing (an open-file-description lock), waiting in the kernel while another
+  // copy holds them, or, without `wait`, giving kLockBusy at once; a write that will make the
+  // file longer also holds the file's end, so that no other copy grows the file meanwhile.
+  // Nothing is held while kLockBusy is given. A file system without locks is written
+  // unlocked.
+  int LockRecord(OpenFile& file, long offset, long length, RecordLock& lock, bool wait = true);
   void UnlockRecord(OpenFile& file, RecordLock& lock);
+  // The lock of a save that replaces `path` whole, on the file there now, waiting as
+  // LockRecord does (kLockBusy without `wait`). A save that finds another file put in place
+  // while it waited locks that one. Nothing to lock (no file yet, or one the save cannot
+  // write, whose opening then fails) is no error: `lock` is left unheld.
+  int LockReplaced(const std::string& path, ReplaceLock& lock, bool wait = true);
   // True when the name the file was opened by now names another file, or none.
   bool IsReplaced(const OpenFile& file) const;
 
   // The history of saves (in file_append.cpp): appends `line`, which ends in a line end, to
   // the text file `path`, created when missing, under a lock on the whole file that another
-  // copy's append waits for. A last line without its line end (an append that a kill cut
-  // short) is cut off first. The line is synced before the lock goes; an append that fails
-  // part-way is cut back off, so that the file is as it was.
-  int AppendLine(const std::string& path, std::string_view line);
+  // copy's append waits for in the kernel, or, without `wait`, gives kLockBusy for at once. A
+  // last line without its line end (an append that a kill cut short) is cut off first. The
+  // line is synced before the lock goes; an append that fails part-way is cut back off, so
+  // that the file is as it was.
+  int AppendLine(const std::string& path, std::string_view line, bool wait = true);
 
   // Tests: `act` runs once, at the beginning of the next record lock (another copy saving
   // just before this one); DisableUnnamedFiles makes replacing files named from the start,
@@ -167,6 +221,10 @@ class FileSystem {
   bool journal_on_ = false;
   std::vector<FileEvent> journal_;
 };
+
+// True for the errno of a lock on a file system (or kernel) that keeps no such locks: files
+// there are written unlocked.
+bool LocksUnsupported(int errno_value);
 
 // The run-time error number for an errno of an open of `path`.
 int OpenErrorNumber(int errno_value, const std::string& path);

@@ -65,7 +65,10 @@ std::string HeadlessBackend::ReadKey(int timeout_ms) {
     waiting_.pop_front();
     return key;
   }
-  if (timeout_ms >= 0) return "";
+  if (timeout_ms >= 0) {
+    clock_ms_ += timeout_ms;  // the time a real wait would have taken
+    return "";
+  }
   if (scripted_.empty()) throw ScriptExhausted{last_screen_.TextDump()};
   std::string key = scripted_.front();
   scripted_.pop_front();

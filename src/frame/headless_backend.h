@@ -36,7 +36,9 @@ class HeadlessBackend : public Platform {
   HeadlessBackend() { files_.KeepJournal(); }
 
   // Keys. Scripted keys are typed one at a time, each when the program waits for a key;
-  // typed-ahead keys are already waiting, so a read without waiting sees them.
+  // typed-ahead keys are already waiting, so a read without waiting sees them. A read that
+  // waits at most a while sees only typed-ahead keys; without one it moves the clock on by
+  // its wait.
   void Script(std::initializer_list<std::string> keys);
   void Script(const std::vector<std::string>& keys);
   void ScriptText(std::string_view text);  // every byte one key

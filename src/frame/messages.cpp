@@ -1,6 +1,7 @@
 // The tones and message lines several screens share.
 #include "frame/messages.h"
 
+#include "frame/keys.h"
 #include "frame/line_numbers.h"
 #include "screen/tones.h"
 
@@ -44,6 +45,34 @@ void HelpLines(Program& program) {
   console.Write(
       "F10 to accept changes - Esc to cancel changes - \x18 to go up. - \x19 to go down.");
   console.SetColor(context.ColorText, 0);
+}
+
+std::string OtherCopyWait::Text(const std::string& what) {
+  return "Another terminal is saving " + what + ", please wait; Esc gives up.";
+}
+
+bool OtherCopyWait::KeepWaiting(int waited_ms) {
+  Console& console = program_.console;
+  const SuiteContext& context = program_.context;
+  if (!shown_ && waited_ms >= kMessageAfterMs) {
+    row_ = console.CursorRow();
+    column_ = console.CursorColumn();
+    console.MoveCursor(25, 10);
+    console.SetColor(context.ColorItem, 0);
+    console.Write(Text(what_));
+    console.SetColor(context.ColorText, 0);
+    shown_ = true;
+  }
+  return console.ReadKeyWithin(kKeyLookMs) != std::string(1, kEscape);
+}
+
+void OtherCopyWait::Ended() {
+  if (!shown_) return;
+  Console& console = program_.console;
+  console.MoveCursor(25, 10);
+  console.Write(std::string(69, ' '));
+  console.MoveCursor(row_, column_);
+  shown_ = false;
 }
 
 void NotValidMessage(Program& program, const std::string& entered_number) {

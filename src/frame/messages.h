@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include "frame/program.h"
 
@@ -19,6 +20,29 @@ void ErrorTone(Program& program);
 void EscHintLine(Program& program);
 // Line 3710: the dash line and the key lines on rows 22 to 24 of the editing screens.
 void HelpLines(Program& program);
+// The wait of a save for a record or the captions that another copy of the program is saving:
+// keys are read while it lasts (Esc gives the wait up, any other key is dropped); after half
+// a second row 25 says so, in the place and colours of the disk messages, until the wait
+// ends. `what` names what is saved: "this Unit", "the captions".
+class OtherCopyWait : public LockWait {
+ public:
+  static constexpr int kMessageAfterMs = 500;
+  static constexpr int kKeyLookMs = 20;
+
+  OtherCopyWait(Program& program, std::string what) : program_(program), what_(std::move(what)) {}
+  bool KeepWaiting(int waited_ms) override;
+  void Ended() override;
+  // The message as row 25 shows it from column 10.
+  static std::string Text(const std::string& what);
+
+ private:
+  Program& program_;
+  std::string what_;
+  bool shown_ = false;
+  int row_ = 1;
+  int column_ = 1;
+};
+
 // Line 7510: refuses `entered_number` on row 12 and leaves the message pending in the
 // field editor's parameters, so that the next key erases it. The caller has set
 // MessagePending first.

@@ -26,6 +26,7 @@ enum class Recovery {
   kRetry,    // the same operation again, with the same values
   kSkip,     // go on after it; an operation that returns a value leaves its target unchanged
   kMenu,     // unwind whatever runs back to the profile menu
+  kGiveUp,   // the user gave the failed step up at its message: back to the menu as kMenu
   kRestart,  // unwind and hand over to the restart program
 };
 
@@ -38,6 +39,10 @@ class ErrorHandler {
 
 // Thrown by the console when the handler answers kMenu; caught by the menu loop.
 struct BackToMenu {};
+
+// Thrown by the console when the handler answers kGiveUp: a BackToMenu that a step can tell
+// from the others on its way out (a save given up puts back what it had changed in memory).
+struct GivenUp : BackToMenu {};
 
 // Thrown by the console when the handler answers kRestart; caught by the menu loop.
 struct RestartSuite {};

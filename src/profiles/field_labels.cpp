@@ -56,11 +56,15 @@ void LoadFieldLabels(Program& program) {
   console.Close(kLabelsChannel);
 }
 
-void SaveFieldLabels(Program& program) {
+bool SaveFieldLabels(Program& program, LockWait* wait) {
   Console& console = program.console;
   LineScope line(console, lines::kSaveFieldLabels);
   program.DataFileName = LabelsFilePath(program);
+  // Held until the new file is in place, and let go on every way out.
+  ReplaceLock lock;
+  if (!console.LockReplacedFile(program.DataFileName, lock, wait)) return false;
   WriteLabelsFile(console, program.DataFileName, program.FieldLabels);
+  return true;
 }
 
 void CreateDefaultLabels(Program& program) {

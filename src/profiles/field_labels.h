@@ -15,8 +15,11 @@ inline constexpr int kLabelCount = 7;
 // Line 830: reads captions 1 to 7 from the captions file; a line the file does not have
 // leaves its caption as it was.
 void LoadFieldLabels(Program& program);
-// Line 2455: writes the seven captions, one line each, replacing the file.
-void SaveFieldLabels(Program& program);
+// Line 2455: writes the seven captions, one line each, replacing the file, under the
+// captions' lock: another copy's caption save waits for this one, and this one for it, asking
+// `wait` meanwhile (LockWait; without one the lock is waited for). False when the wait was
+// given up: nothing is written.
+bool SaveFieldLabels(Program& program, LockWait* wait = nullptr);
 // Writes the default captions file: "Field number 1" to "Field number 7". The error trap
 // calls it when the file is missing at loading time.
 void CreateDefaultLabels(Program& program);

@@ -61,6 +61,21 @@ std::string EndKeyOf(ScanCode scan) {
   return std::string(1, static_cast<char>(scan));
 }
 
+// F10: the captions saved. False when the user gave up the wait for another copy's caption
+// save: every edit stays, for F10 again. A save given up at the disk message leaves the file
+// as it was, and the captions are read from it again, so that every screen shows what is
+// stored.
+bool SaveCaptions(Program& program) {
+  OtherCopyWait wait(program, "the captions");
+  try {
+    return SaveFieldLabels(program, &wait);
+  } catch (const GivenUp&) {
+    program.console.Release(kLabelsChannel);
+    LoadFieldLabels(program);
+    throw;
+  }
+}
+
 }  // namespace
 
 void FieldLabelsScreen(Program& program) {
@@ -84,8 +99,8 @@ void FieldLabelsScreen(Program& program) {
       LoadFieldLabels(program);  // every change of this visit is dropped
       return;
     } else if (key == EndKeyOf(kScanF10)) {
-      SaveFieldLabels(program);
-      return;
+      if (SaveCaptions(program)) return;
+      // The wait for another copy's save given up: the same caption is edited again.
     } else {  // Enter, Tab, Down, or the field filled up
       ++label_index;
     }

@@ -30,9 +30,8 @@ ProfileRecord ReadProfile(Program& program, int n) {
 
 void WriteProfile(Program& program, int n, const ProfileRecord& record) {
   // Under the record's lock, as a save is: another copy's save of it waits.
-  program.console.UpdateRecord(kProfileChannel, n, [&](const std::string&, std::string& bytes) {
-    bytes = EncodeProfile(record);
-    return true;
+  program.console.UpdateRecord(kProfileChannel, n, [&](Console::LockedRecord& stored) {
+    return stored.Write(EncodeProfile(record));
   });
   CloseProfileFile(program);
   OpenProfileFile(program);
@@ -44,33 +43,46 @@ void RefreshProfileFile(Program& program) {
   OpenProfileFile(program);
 }
 
-ProfileMerge SaveProfile(Program& program, int n, ProfileRecord& loaded, ProfileRecord& edited) {
+ProfileSave SaveProfile(Program& program, int n, ProfileRecord& loaded, ProfileRecord& edited,
+                        LockWait* wait) {
   RefreshProfileFile(program);
   const std::string& identifier = program.context.UnitNumbers[n];
-  ProfileMerge merge;
+  ProfileSave save;
   ProfileRecord now;
-  const bool written = program.console.UpdateRecord(
-      kProfileChannel, n, [&](const std::string& stored, std::string& record) {
-        // A record absent or of another unit holds no other copy's values (copies write only
-        // valid records; a removed or restored file can lose one): this user's stand.
+  const Console::UpdateResult result = program.console.UpdateRecord(
+      kProfileChannel, n,
+      [&](Console::LockedRecord& record) {
+        // The record as stored now, merged with this user's changes. One absent or of
+        // another unit holds no other copy's values (copies write only valid records; a
+        // removed or restored file can lose one): this user's stand.
         now = loaded;
-        if (stored.size() == static_cast<size_t>(kProfileRecordLength)) {
-          ProfileRecord read = DecodeProfile(stored);
+        if (record.Stored().size() == static_cast<size_t>(kProfileRecordLength)) {
+          ProfileRecord read = DecodeProfile(record.Stored());
           if (IsValidProfile(read, identifier)) now = read;
         }
-        merge = MergeProfile(loaded, edited, now);
-        if (!merge.conflicts.empty()) return false;
-        record = EncodeProfile(merge.merged);
-        return true;
-      });
-  if (written) {
-    CloseProfileFile(program);
-    OpenProfileFile(program);
-  } else if (!merge.conflicts.empty()) {
-    loaded = now;
-    edited = merge.merged;
+        save.merge = MergeProfile(loaded, edited, now);
+        if (!save.merge.conflicts.empty()) return 0;  // the user is asked first
+        // The record written and synced, still under the lock.
+        return record.Write(EncodeProfile(save.merge.merged));
+      },
+      wait);
+  switch (result) {
+    case Console::UpdateResult::kWritten:
+      save.result = ProfileSave::kSaved;
+      CloseProfileFile(program);
+      OpenProfileFile(program);
+      break;
+    case Console::UpdateResult::kGivenUp:
+      save.result = ProfileSave::kGivenUp;
+      break;
+    case Console::UpdateResult::kNotWritten:
+      if (save.merge.conflicts.empty()) break;  // a failure skipped: nothing was done
+      save.result = ProfileSave::kConflict;
+      loaded = now;
+      edited = save.merge.merged;
+      break;
   }
-  return merge;
+  return save;
 }
 
 }  // namespace unitprof

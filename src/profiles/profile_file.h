@@ -30,14 +30,27 @@ void WriteProfile(Program& program, int n, const ProfileRecord& record);
 // the file that is there.
 void RefreshProfileFile(Program& program);
 
+// What F10's save came to, and the merge it made.
+struct ProfileSave {
+  enum Result {
+    kSaved,     // written and on disk; the file closed and opened again
+    kConflict,  // nothing written: a field was changed to different values by both
+    kGivenUp,   // nothing written: the user gave up the wait for another copy's save
+  };
+  Result result = kGivenUp;
+  ProfileMerge merge;
+};
+
 // F10's save of record n, which this screen loaded as `loaded` and the user made `edited`:
 // under the record's lock, the record is read again and merged field by field with what
-// another copy of the program may have saved meanwhile (ProfileMerge). Written when no field
-// was changed to different values by both; the file is then closed and opened again, as by
-// WriteProfile. Otherwise nothing is written, `loaded` becomes the record as stored and
-// `edited` the merge with this user's values in the fields both changed, so that saving again
-// puts this user's values over the other copy's. A record that is now absent or another
-// unit's is written as this user has it. The merge is returned.
-ProfileMerge SaveProfile(Program& program, int n, ProfileRecord& loaded, ProfileRecord& edited);
+// another copy of the program may have saved meanwhile (ProfileMerge), and written and synced
+// before the lock is let go when no field was changed to different values by both; the file
+// is then closed and opened again, as by WriteProfile. On a conflict nothing is written,
+// `loaded` becomes the record as stored and `edited` the merge with this user's values in the
+// fields both changed, so that saving again puts this user's values over the other copy's. A
+// record that is now absent or another unit's is written as this user has it. While another
+// copy holds the record, `wait` is asked (LockWait); without one the lock is waited for.
+ProfileSave SaveProfile(Program& program, int n, ProfileRecord& loaded, ProfileRecord& edited,
+                        LockWait* wait = nullptr);
 
 }  // namespace unitprof

@@ -3,6 +3,7 @@
 #include "profiles/review_screen.h"
 
 #include <string>
+#include <vector>
 
 #include "frame/keys.h"
 #include "frame/line_numbers.h"
@@ -155,6 +156,11 @@ void DrawAssignment(Program& program, int r) {
   console.WriteLine(context.TermNoun + " end date: " + end);
 }
 
+// Caption i as the review screen shows it, cut to the 20 characters it has room for.
+std::string CaptionOf(const Program& program, int i) {
+  return program.FieldLabels[i].substr(0, 20);
+}
+
 // Line 3323: the help lines, the captions with their dashes (21 characters ending in column 24) and
 // the fields as loaded. A caption longer than 20 characters, which only a captions file edited by
 // hand can hold, is cut to 20 so that it does not run under its field.
@@ -170,7 +176,7 @@ void DrawFields(Program& program, const ProfileRecord& profile) {
   HelpLines(program);
   console.SetColor(context.ColorLabel, 0);
   for (int i = 1; i <= kProfileFieldCount; ++i) {
-    const std::string caption = program.FieldLabels[i].substr(0, 20);
+    const std::string caption = CaptionOf(program, i);
     console.MoveCursor(i + 11, left + 2);
     console.Write(caption + " " + std::string(20 - caption.size(), '-'));
   }
@@ -205,27 +211,101 @@ void DamagedRecordMessage(Program& program) {
   console.SetColor(context.ColorText, 0);
 }
 
-// Line 3330, in the place and colours of the disk messages: another copy of the program saved
-// unit r since this screen loaded it and changed a field this user changed too. True for F10
-// (this user's values are saved over those), false for Esc (nothing is written, the other
-// copy's values stay); other keys are dropped.
-bool ChangedElsewhereMessage(Program& program) {
+// Line 3330: another copy of the program saved unit r since this screen loaded it, and changed
+// fields this user changed too. A box over rows 20 to 24, in the frame's and the fields'
+// colours, names those fields by caption and shows the other copy's text of the first; row
+// 25 asks, in the place and colours of the disk messages. True for F10 (this user's text is
+// saved in those fields), false for Esc (the other copy's is kept there); other keys are
+// dropped.
+bool ChangedElsewhereQuestion(Program& program, const std::vector<int>& conflicts,
+                              const ProfileRecord& theirs) {
   Console& console = program.console;
   const SuiteContext& context = program.context;
+  const MenuParams screen_menu = program.menu;
+  MenuParams& menu = program.menu;
+  menu.TitleBg = context.ColorTitle;
+  menu.TitleFg = context.ColorText;
+  menu.MenuTitle = "Changed here and at another terminal";
+  menu.ItemCount = 3;
+  menu.BoxTop = 20;
+  menu.BoxLeft = 2;
+  menu.BoxWidth = 74;
+  menu.HeaderRows = 0;
+  menu.Mode = "13";
+  RunMenuSelector(program);
+  const int inside = menu.BoxLeft + 1;
+  const int width = menu.BoxWidth;
+  program.menu = screen_menu;
+
+  std::string captions;
+  for (const int field : conflicts) {
+    captions += (captions.empty() ? "" : ", ") + CaptionOf(program, field);
+  }
+  const int first = conflicts.front();
+  const std::string lines[3] = {captions, CaptionOf(program, first) + " at the other terminal:",
+                                "  " + WithoutTrailingBlanks(theirs.Field(first))};
+  for (int i = 0; i < 3; ++i) {
+    console.SetColor(i < 2 ? context.ColorLabel : context.ColorText, 0);
+    console.MoveCursor(21 + i, inside);
+    std::string line = " " + lines[i];
+    line.resize(static_cast<size_t>(width), ' ');
+    console.Write(line);
+  }
+
   console.MoveCursor(25, 10);
   console.SetColor(context.ColorItem, 0);
   console.Write("Changed at another terminal");
   ShortTone(program);
   console.Write(", F10 to save yours, Esc to keep theirs.");
   console.SetColor(context.ColorText, 0);
+  bool mine = false;
   for (;;) {
     const std::string key = console.WaitKey();
-    if (key == kEscapeKey) return false;
-    if (key == ExtendedKey(kScanF10)) break;
+    if (key == kEscapeKey) break;
+    if (key == ExtendedKey(kScanF10)) {
+      mine = true;
+      break;
+    }
   }
   console.MoveCursor(25, 10);
   console.Write(std::string(69, ' '));
-  return true;
+  return mine;
+}
+
+// The rows under the frame as the edit loop shows them, and the seven fields as `profile`
+// now holds them (another copy's changes merged in), after a save that was given up.
+void RedrawEditRows(Program& program, const ProfileRecord& profile) {
+  Console& console = program.console;
+  console.SetColor(program.context.ColorText, 0);
+  for (int row = 20; row <= 21; ++row) {
+    console.MoveCursor(row, 1);
+    console.Write(std::string(80, ' '));
+  }
+  HelpLines(program);
+  for (int i = 1; i <= kProfileFieldCount; ++i) {
+    std::string text = profile.Field(i).substr(0, ProfileFieldWidth(i));
+    text.resize(static_cast<size_t>(ProfileFieldWidth(i)), ' ');
+    console.MoveCursor(i + 11, program.menu.BoxLeft + 24);
+    console.Write(text);
+  }
+}
+
+// Line 3330: F10's save of record r, merged with what another copy saved meanwhile. A field
+// both changed asks the user: F10 saves this user's text there, Esc the other copy's, and
+// either way this user's other changes are saved. True once saved; false when the user gave
+// up the wait for another copy's save of the unit, with every edit kept for F10 again.
+bool SaveEditedProfile(Program& program, int r, ProfileRecord& loaded, ProfileRecord& profile) {
+  OtherCopyWait wait(program, "this " + program.context.UnitNoun);
+  for (;;) {
+    const ProfileSave save = SaveProfile(program, r, loaded, profile, &wait);
+    if (save.result == ProfileSave::kSaved) return true;
+    if (save.result == ProfileSave::kGivenUp) return false;
+    // `loaded` is the record as stored now, `profile` the merge with this user's text in the
+    // fields both changed.
+    if (!ChangedElsewhereQuestion(program, save.merge.conflicts, loaded)) {
+      for (const int field : save.merge.conflicts) profile.Field(field) = loaded.Field(field);
+    }
+  }
 }
 
 // Line 3330: edits the fields one after another until F10 (the profile is saved as record r,
@@ -235,6 +315,8 @@ void EditProfile(Program& program, int r, const ProfileRecord& as_loaded, Profil
   EditParams& edit = program.edit;
 
   console.SetLine(lines::kReviewEditLoop);
+  // The mark and the key go back as loaded, from the valid record or the blank one.
+  ProfileRecord loaded = as_loaded;
   int field = 1;
   for (;;) {
     if (field < 1) field = kProfileFieldCount;
@@ -258,12 +340,8 @@ void EditProfile(Program& program, int r, const ProfileRecord& as_loaded, Profil
     } else if (key == kHistoryKey) {
       HistoryBox(program, r);  // then the same field again, as it was
     } else if (key == "D") {
-      // The mark and the key go back as loaded, from the valid record or the blank one.
-      ProfileRecord loaded = as_loaded;
-      while (!SaveProfile(program, r, loaded, profile).conflicts.empty()) {
-        if (!ChangedElsewhereMessage(program)) return;
-      }
-      return;
+      if (SaveEditedProfile(program, r, loaded, profile)) return;
+      RedrawEditRows(program, profile);  // given up: the same field is edited again
     } else {  // Enter, Tab, the field filled up, Ctrl+End on an empty field
       ++field;
     }

@@ -2,6 +2,7 @@
 // every pause, and the way the run ended.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@ class RecordingBackend : public HeadlessBackend {
   }
   std::string ReadKey(int timeout_ms) override {
     if (timeout_ms < 0) waits.push_back(shown_);
+    if (timeout_ms > 0 && on_timed_wait) on_timed_wait(shown_);
     return HeadlessBackend::ReadKey(timeout_ms);
   }
   void Pause(int seconds) override {
@@ -32,6 +34,9 @@ class RecordingBackend : public HeadlessBackend {
     HeadlessBackend::Pause(seconds);
   }
 
+  // Called at each key wait of at most a while (the wait for another copy's lock), with the
+  // screen as shown; a key typed ahead there is read by that wait.
+  std::function<void(const ScreenBuffer&)> on_timed_wait;
   std::vector<ScreenBuffer> waits;   // the screen at each key wait, in order
   std::vector<ScreenBuffer> paused;  // the screen at each pause
 

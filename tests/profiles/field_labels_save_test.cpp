@@ -211,6 +211,26 @@ TEST(FieldLabelsSave, ADiskFullWhileALineIsWrittenIsTheDiskMessageOfLine2455) {
   EXPECT_EQ(test.program.DataFileName, test.data.File("UPROF.DAT"));
 }
 
+// Esc at the disk message gives the save up: the file stays as it was, and the captions are
+// read from it again, so that no screen shows captions the file does not hold.
+TEST(FieldLabelsSave, ASaveGivenUpAtTheDiskMessageReadsTheCaptionsAgain) {
+  for (const int nth : {2, 4, 10}) {  // the opening, a line, the closing
+    SCOPED_TRACE("operation " + std::to_string(nth));
+    FaultedSave run(nth, 61);
+    std::vector<std::string> keys = RenameAndSave();
+    keys.insert(keys.end(), {std::string(1, kEscape), "3"});
+    EXPECT_EQ(run.Run(keys), "");
+    ASSERT_TRUE(run.Trapped());
+    EXPECT_EQ(ReadFile(run.data.File("UPROF.DAT")), kOldFile);
+    EXPECT_EQ(run.program.FieldLabels[1], "Field number 1");
+    // The set-up screen opened again shows the stored caption in both columns.
+    const ScreenBuffer& screen = run.backend.waits.back();
+    EXPECT_EQ(screen.RowText(6).substr(19, 14), "Field number 1");
+    EXPECT_EQ(screen.RowText(6).substr(44, 14), "Field number 1");
+    EXPECT_EQ(NamesIn(run.data.path()), (std::set<std::string>{"UPROF.DAT", "UNITDS.DAT"}));
+  }
+}
+
 TEST(FieldLabelsSave, ADefaultFileThatCannotBeWrittenEndsTheProgramAndLeavesNothing) {
   // The file is missing; the trap writes the defaults and the fourth line fails while the
   // trap is at work, which ends the program.

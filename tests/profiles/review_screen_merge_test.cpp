@@ -1,16 +1,12 @@
 // F10 on the review screen when another copy of the program saved the same unit since the
 // screen loaded it: the fields are merged under the record's lock, a field both changed asks
-// the user, and a record file put in place of the open one is the one saved into.
-#include <fcntl.h>
+// the user and loses nothing either way, and a record file put in place of the open one is
+// the one saved into.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -56,6 +52,26 @@ void OtherCopyWrites(const std::string& path, int n, const ProfileRecord& record
 // Record n of the suite's record file.
 ProfileRecord StoredRecord(const ReviewSuite& suite, int n) {
   return DecodeProfile(suite.Profiles().substr(static_cast<size_t>(n - 1) * 261, 261));
+}
+
+// The box over rows 20 to 24 that names the fields both changed and shows the other copy's
+// text of the first, inside the frame from column 4.
+::testing::AssertionResult ShowsConflictBox(const ScreenBuffer& screen, const std::string& captions,
+                                            const std::string& first, const std::string& theirs) {
+  const std::string expected[3] = {captions, first + " at the other terminal:", "  " + theirs};
+  if (TextAt(screen, 20, 2, 1) != "\xDA" || TextAt(screen, 24, 2, 1) != "\xC0") {
+    return ::testing::AssertionFailure() << "no frame on rows 20 to 24:\n" << screen.TextDump();
+  }
+  if (screen.RowText(20).find("Changed here and at another terminal") == std::string::npos) {
+    return ::testing::AssertionFailure() << "no title: " << screen.RowText(20);
+  }
+  for (int i = 0; i < 3; ++i) {
+    const std::string shown = TextAt(screen, 21 + i, 4, 73);
+    if (shown != Padded(expected[i], 73)) {
+      return ::testing::AssertionFailure() << "row " << 21 + i << ": \"" << shown << "\"";
+    }
+  }
+  return ::testing::AssertionSuccess();
 }
 
 bool ShowedChangedElsewhere(const ReviewSuite& suite) {
@@ -136,6 +152,9 @@ TEST(ReviewScreenMerge, AFieldBothChangedAsksAndF10SavesThisUsersValues) {
     ++asked;
     EXPECT_TRUE(ColorsAre(screen, 25, 10, static_cast<int>(kChangedElsewhere.size()),
                           suite.context.ColorItem, 0));
+    EXPECT_TRUE(ShowsConflictBox(screen, "Keys issued", "Keys issued", "theirs 1"));
+    EXPECT_TRUE(ColorsAre(screen, 21, 4, 11, suite.context.ColorLabel, 0));
+    EXPECT_TRUE(ColorsAre(screen, 23, 6, 8, suite.context.ColorText, 0));
     // Nothing written yet: the other copy's record stands.
     EXPECT_EQ(suite.Profiles(), EncodeProfile(theirs));
   };
@@ -152,19 +171,32 @@ TEST(ReviewScreenMerge, AFieldBothChangedAsksAndF10SavesThisUsersValues) {
   EXPECT_TRUE(ShowsTheMenu(suite.LastScreen())) << suite.LastScreen().TextDump();
 }
 
-TEST(ReviewScreenMerge, AFieldBothChangedAndEscKeepsTheOtherCopysValues) {
+// Esc keeps the other copy's text in the fields both changed, and saves this user's changes
+// of every other field: nothing this user changed outside the conflict is dropped.
+TEST(ReviewScreenMerge, EscAtTheQuestionSavesTheirsWhereBothChangedAndMineElsewhere) {
   ReviewSuite suite;
   const ProfileRecord loaded = TaggedProfile("A101", "x");
   suite.WriteProfiles({loaded});
   ProfileRecord theirs = loaded;
+  theirs.Field(3) = "theirs 3";
   theirs.Field(6) = "theirs 6";
+  theirs.Field(7) = "theirs 7";
   const std::string path = suite.DataFile("UNITDS.DAT");
   suite.backend.Files().OnNextLock([&] { OtherCopyWrites(path, 1, theirs); });
-  suite.backend.Script(ChangeAndSave("A101", {{1, "mine"}, {6, "mine 6"}}));
+  int asked = 0;
+  suite.backend.on_wait = [&](const ScreenBuffer& screen) {
+    if (screen.RowText(25) != BottomRowWith(10, kChangedElsewhere)) return;
+    ++asked;
+    EXPECT_TRUE(ShowsConflictBox(screen, "Pets, Access notes", "Pets", "theirs 3"));
+    EXPECT_EQ(suite.Profiles(), EncodeProfile(theirs));  // nothing written before the answer
+  };
+  suite.backend.Script(ChangeAndSave("A101", {{1, "mine 1"}, {3, "mine 3"}, {6, "mine 6"}}));
   suite.backend.Script({kEscKey});
   suite.Run();
-  EXPECT_TRUE(ShowedChangedElsewhere(suite));
-  EXPECT_EQ(suite.Profiles(), EncodeProfile(theirs));
+  EXPECT_EQ(asked, 1);
+  ProfileRecord expected = theirs;
+  expected.Field(1) = "mine 1";
+  EXPECT_EQ(suite.Profiles(), EncodeProfile(expected));
   EXPECT_TRUE(ShowsTheMenu(suite.LastScreen())) << suite.LastScreen().TextDump();
 }
 
@@ -222,51 +254,6 @@ TEST(ReviewScreenMerge, TheSaveGoesToTheFileAtTheNameNotToOneReplacedOrRemoved) 
     suite.backend.Script(ChangeAndSave("A101", {{1, "mine"}}));
     suite.Run();
     EXPECT_EQ(suite.Profiles(), EncodeProfile(saved)) << suite.LastScreen().TextDump();
-  }
-}
-
-// A lock like the one a copy saving holds, taken on its own descriptor of `path`.
-int LockedAt(const std::string& path, int n) {
-  const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
-  struct flock lock {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  lock.l_start = (n - 1) * 261;
-  lock.l_len = 261;
-  EXPECT_EQ(fcntl(fd, F_OFD_SETLK, &lock), 0);
-  return fd;
-}
-
-TEST(ReviewScreenMerge, TheSaveWaitsForAnotherCopyHoldingTheRecordAndOnlyThatRecord) {
-  const ProfileRecord first = TaggedProfile("A101", "x");
-  ProfileRecord saved = first;
-  saved.Field(1) = "mine";
-  for (int held : {1, 2}) {
-    SCOPED_TRACE("record " + std::to_string(held) + " held");
-    ReviewSuite suite;
-    suite.WriteProfiles({first, TaggedProfile("A102", "y")});
-    const std::string path = suite.DataFile("UNITDS.DAT");
-    const int fd = LockedAt(path, held);
-    // The other copy lets its lock go once the save has gone through, or after a while: long
-    // enough on a loaded machine for a save that need not wait, short for one that must.
-    std::atomic<bool> saved_while_held{false};
-    std::thread other([&] {
-      const auto deadline =
-          std::chrono::steady_clock::now() + std::chrono::milliseconds(held == 1 ? 300 : 10000);
-      while (std::chrono::steady_clock::now() < deadline) {
-        if (ReadFile(path).substr(0, 261) == EncodeProfile(saved)) {
-          saved_while_held = true;
-          break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      }
-      close(fd);
-    });
-    suite.backend.Script(ChangeAndSave("A101", {{1, "mine"}}));
-    suite.Run();
-    other.join();
-    EXPECT_EQ(saved_while_held, held != 1);
-    EXPECT_EQ(suite.Profiles().substr(0, 261), EncodeProfile(saved));
   }
 }
 

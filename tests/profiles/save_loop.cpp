@@ -79,11 +79,11 @@ void SaveRecords(Program& program, int unit, int field, long count, const std::s
       if (field == 0 || f == field) edited.Field(f) = value;
     }
     if (pause_us > 0) usleep(std::uniform_int_distribution<long>(0, pause_us)(random));
-    ProfileMerge merge = SaveProfile(program, unit, loaded, edited);
-    if (merge.changed_elsewhere > 0) ++counts.merged;
-    while (!merge.conflicts.empty()) {
+    ProfileSave save = SaveProfile(program, unit, loaded, edited);
+    if (save.merge.changed_elsewhere > 0) ++counts.merged;
+    while (save.result == ProfileSave::kConflict) {
       ++counts.conflicts;
-      merge = SaveProfile(program, unit, loaded, edited);
+      save = SaveProfile(program, unit, loaded, edited);
     }
     last_saved = value;
     ++counts.saved;

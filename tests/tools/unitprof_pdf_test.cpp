@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/printer/page_drawing.h"
+#include "pdf_drawing/page_drawing.h"
 #include "support/pdf_text.h"
 #include "support/test_program.h"
 

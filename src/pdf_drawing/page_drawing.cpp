@@ -1,7 +1,7 @@
 // The printer's pages drawn by cairo, with the printer's typeface found through fontconfig
 // and rendered by FreeType; each character is placed on its column, never advanced by the
 // font, so no line drifts. cairo's PDF goes out through the packer, which makes it compact.
-#include "frame/printer/page_drawing.h"
+#include "pdf_drawing/page_drawing.h"
 
 #include <cairo-ft.h>
 #include <cairo-pdf.h>
@@ -14,7 +14,7 @@
 #include <string>
 
 #include "frame/cp437.h"
-#include "frame/printer/pdf_packer.h"
+#include "pdf_drawing/pdf_packer.h"
 
 namespace unitprof {
 namespace {

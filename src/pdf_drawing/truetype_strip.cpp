@@ -1,5 +1,5 @@
 // TrueType hinting dropped: the table directory rebuilt, glyf and loca rewritten.
-#include "frame/printer/truetype_strip.h"
+#include "pdf_drawing/truetype_strip.h"
 
 #include <cstdint>
 #include <map>

@@ -1,5 +1,5 @@
 // The PDF packer: cairo's objects parsed as they stream out and written compactly.
-#include "frame/printer/pdf_packer.h"
+#include "pdf_drawing/pdf_packer.h"
 
 #include <zlib.h>
 
@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "frame/printer/truetype_strip.h"
+#include "pdf_drawing/truetype_strip.h"
 
 namespace unitprof {
 namespace {

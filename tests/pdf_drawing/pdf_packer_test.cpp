@@ -1,6 +1,6 @@
 // The PDF packer: cairo's PDF taken in pieces of any size gives the same compact file, which
 // readers read as cairo's own.
-#include "frame/printer/pdf_packer.h"
+#include "pdf_drawing/pdf_packer.h"
 
 #include <cairo-pdf.h>
 #include <cairo.h>
