@@ -11,7 +11,8 @@ target_link_libraries(unitprof-export PRIVATE unitprof_suite_reading)
 add_executable(unitprof-check ${CMAKE_CURRENT_LIST_DIR}/unitprof_check.cpp)
 target_link_libraries(unitprof-check PRIVATE unitprof_suite_reading)
 add_executable(unitprof-history ${CMAKE_CURRENT_LIST_DIR}/unitprof_history.cpp
-                                ${CMAKE_CURRENT_LIST_DIR}/history_restore.cpp)
+                                ${CMAKE_CURRENT_LIST_DIR}/history_restore.cpp
+                                ${CMAKE_CURRENT_LIST_DIR}/command_platform.cpp)
 target_link_libraries(unitprof-history PRIVATE unitprof_suite_reading nlohmann_json::nlohmann_json)
 
 install(TARGETS unitprof-export unitprof-check unitprof-history RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -1,7 +1,13 @@
 // Putting a unit's fields back from the history of saves.
 #include "history_restore.h"
 
+#include <cstdio>
+#include <thread>
+
+#include "command_platform.h"
+#include "frame/console.h"
 #include "frame/cp437.h"
+#include "frame/program.h"
 #include "profiles/profile_file.h"
 #include "profiles/profile_history.h"
 #include "profiles/profile_record.h"
@@ -17,6 +23,59 @@ ProfileRecord ShownProfile(const std::string& bytes, const std::string& identifi
     if (IsValidProfile(record, identifier)) return record;
   }
   return BlankProfile(identifier);
+}
+
+// While another copy saves the record: a line on standard error after half a second, and the
+// wait goes on (Ctrl+C ends it).
+class CommandLockWait : public LockWait {
+ public:
+  bool KeepWaiting(int waited_ms) override {
+    if (!said_ && waited_ms >= 500) {
+      std::fprintf(stderr, "unitprof-history: another terminal is saving; waiting for it\n");
+      said_ = true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return true;
+  }
+  void Ended() override {}
+
+ private:
+  bool said_ = false;
+};
+
+// The fields of the plan that are not refused put back into record n, by F10's save: under
+// the record's lock, merged with what another copy saved since `now` was read, and noted in
+// the history as a restore.
+RestoreOutcome SaveRestored(const SuiteContext& context, const RestoreRequest& request, int n,
+                            const RestorePlan& plan, const ProfileRecord& now, std::string& error) {
+  CommandPlatform platform;
+  Console console(platform);
+  NotingHandler errors;
+  console.InstallErrorHandler(&errors);
+  SuiteContext suite = context;
+  Program program(console, suite);
+  program.FieldLabels = plan.captions;
+  OpenProfileFile(program);
+  ProfileRecord loaded = now;
+  ProfileRecord edited = now;
+  for (const RestoreField& field : plan.fields) {
+    if (!field.refused) edited.Field(field.field) = field.before;
+  }
+  CommandLockWait wait;
+  const ProfileSave save = errors.first_error != 0
+                               ? ProfileSave{}
+                               : SaveProfile(program, n, loaded, edited, &wait,
+                                             SaveOrigin{"unitprof-history", request.at});
+  CloseProfileFile(program);
+  console.InstallErrorHandler(nullptr);
+  if (errors.first_error != 0) {
+    error = ShownPath(program.DataFileName) + ": could not be written (error " +
+            std::to_string(errors.first_error) + "); " + Cp437ToUtf8(context.UnitNoun) + " " +
+            ShownArgument(Cp437ToUtf8(request.unit)) + " is as it was";
+    return RestoreOutcome::kFailed;
+  }
+  if (save.result == ProfileSave::kConflict) return RestoreOutcome::kChangedMeanwhile;
+  return RestoreOutcome::kDone;
 }
 
 bool ChangesField(const HistoryEntry& entry, int field) {
@@ -110,8 +169,7 @@ RestoreOutcome RestoreUnit(const SuiteContext& context, const RestoreRequest& re
   bool any = false;
   for (const RestoreField& field : plan.fields) any |= !field.refused;
   if (!any) return RestoreOutcome::kDone;
-  error = "restoring is not built yet";
-  return RestoreOutcome::kFailed;
+  return SaveRestored(context, request, n, plan, now, error);
 }
 
 }  // namespace unitprof

@@ -132,27 +132,23 @@ int ReadOnlyFile::ReadLine(std::string& line) {
 bool ReadCaptions(const SuiteContext& context, CaptionsFile& captions, std::string& error) {
   captions = CaptionsFile{};
   captions.path = DataFile(context, kLabelsFileName);
-  ReadOnlyFile file;
-  if (const int failed = file.Open(captions.path); failed == kFileNotFound) {
+  // Every line is counted, so that the check can tell of lines after the seventh; each is
+  // held only while it is read, and cut to the program's longest line.
+  FileSystem files;
+  const int failed = ReadLabelsFile(files, captions.path, captions.labels, &captions.lines);
+  if (failed == kFileNotFound) {
     // The program writes the default file at start; these are the captions it would show.
     captions.missing = true;
     for (int i = 1; i <= kLabelCount; ++i) captions.labels[i] = DefaultFieldLabel(i);
     return true;
-  } else if (failed != 0) {
+  }
+  if (failed == kPathFileAccess || failed == kPathNotFound) {
     error = OpenFailure(captions.path, failed);
     return false;
   }
-  // Every line is counted, so that the check can tell of lines after the seventh; each is
-  // held only while it is read, and cut to the program's longest line.
-  for (std::string line;;) {
-    const int failed = file.ReadLine(line);
-    if (failed == kInputPastEnd) break;
-    if (failed != 0) {
-      error = ReadFailure(captions.path, failed);
-      return false;
-    }
-    ++captions.lines;
-    if (captions.lines <= kLabelCount) captions.labels[captions.lines] = line;
+  if (failed != 0) {
+    error = ReadFailure(captions.path, failed);
+    return false;
   }
   return true;
 }

@@ -27,7 +27,7 @@ constexpr char kUsage[] =
     "    32 to 126);\n"
     "  - in the history of saves UNITHIST.DAT: a torn last line (a save stopped while\n"
     "    writing it), lines that are not well-formed entries, and saves whose change never\n"
-    "    reached UNITDS.DAT (the program stopped between writing the two).\n"
+    "    reached UNITDS.DAT or UPROF.DAT (the program stopped between writing the two).\n"
     "A record of only zero bytes and blanks is a gap the program leaves when it writes a\n"
     "later record; it reads as a blank profile and is not reported. A missing UNITDS.DAT\n"
     "or UPROF.DAT is one the program creates at start, and a missing UNITHIST.DAT one it\n"
@@ -213,6 +213,8 @@ bool Checker::CheckHistory(std::string& error) {
   const std::string shown = ShownPath(path);
   ProfileFileReader profiles;
   if (!profiles.Open(context_, error)) return false;
+  CaptionsFile captions;
+  if (!ReadCaptions(context_, captions, error)) return false;
   std::string read_error;
   FileSystem files;
   std::vector<TracedEntry> entries;
@@ -224,7 +226,7 @@ bool Checker::CheckHistory(std::string& error) {
         if (read_error.empty()) profiles.RecordBytes(n, bytes, read_error);
         return bytes;
       },
-      entries, &findings);
+      entries, &findings, &captions.labels);
   if (failed != 0) {
     error = OpenFailure(path, failed);
     return false;
@@ -239,6 +241,12 @@ bool Checker::CheckHistory(std::string& error) {
   for (const TracedEntry& traced : entries) {
     if (traced.landed) continue;
     const HistoryEntry& entry = traced.entry;
+    if (entry.kind == HistoryKind::kCaptions) {
+      lines.emplace_back(traced.line, "the caption save never reached " + ShownPath(captions.path) +
+                                          ": the program stopped between writing the history "
+                                          "and the captions");
+      continue;
+    }
     lines.emplace_back(traced.line,
                        "the save of " + Cp437ToUtf8(context_.UnitNoun) + " " +
                            Cp437ToUtf8(entry.unit) + " (record " + std::to_string(entry.record) +

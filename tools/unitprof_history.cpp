@@ -322,7 +322,10 @@ std::string Listing::Text(const std::vector<TracedEntry>& entries) const {
                        "  ";
     std::string notes;
     if (entry.restored_at >= 0) notes += "  [restored to " + LocalTime(entry.restored_at) + "]";
-    if (!it->landed) notes += "  [never reached UNITDS.DAT]";
+    if (!it->landed) {
+      notes += entry.kind == HistoryKind::kProfile ? "  [never reached UNITDS.DAT]"
+                                                   : "  [never reached UPROF.DAT]";
+    }
     for (const ShownChange& change : Changes(entry)) {
       if (change.field == 0) {
         text += head + "(replaced " + NotValidReason(change.before, entry.unit) + ")  " +
@@ -403,7 +406,7 @@ int List(const Options& options, const SuiteContext& context) {
   } else {
     failed = ReadHistory(
         files, path, nullptr, [&](const HistoryEntry& entry) { return listing.Wanted(entry); },
-        record_now, entries);
+        record_now, entries, nullptr, &captions.labels);
   }
   if (failed != 0) return Refused(kProgram, OpenFailure(path, failed));
   if (!read_error.empty()) return Refused(kProgram, read_error);

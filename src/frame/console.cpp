@@ -343,6 +343,11 @@ int Console::LockedRecord::Write(std::string_view record) {
   return 0;
 }
 
+int Console::LockedRecord::Append(const std::string& path, std::string_view line) {
+  return console_.TakeLock([&](bool in_kernel) { return files_.AppendLine(path, line, in_kernel); },
+                           wait_);
+}
+
 Console::UpdateResult Console::UpdateRecord(int channel, int n, const RecordUpdate& update,
                                             LockWait* wait) {
   Channel* slot = Open(channel);
@@ -380,11 +385,15 @@ Console::UpdateResult Console::UpdateRecord(int channel, int n, const RecordUpda
     // A record left half put back is finished first, the lock kept meanwhile, so that no
     // other copy reads it as it stands.
     if (const int error = files.FinishRestore(file)) return error;
-    LockedRecord record(files, file, offset, length);
+    LockedRecord record(*this, files, file, offset, length, wait);
     int error = files.ReadAt(file, offset, static_cast<size_t>(length), record.stored_);
     if (error == 0) error = files.Length(file, record.old_length_);
     if (error == 0) error = update(record);
     if (record.written_) result = UpdateResult::kWritten;
+    if (error == kLockGivenUp) {
+      result = UpdateResult::kGivenUp;
+      error = 0;
+    }
     // Let go before the error is raised: the disk message may stand for a long time.
     if (!files.RestorePending(file)) files.UnlockRecord(file, held.lock);
     return error;
@@ -402,6 +411,18 @@ bool Console::LockReplacedFile(const std::string& path, ReplaceLock& lock, LockW
     return given_up ? 0 : taken;
   });
   return !given_up;
+}
+
+bool Console::AppendLine(const std::string& path, std::string_view line, LockWait* wait) {
+  FileSystem& files = platform_.Files();
+  bool given_up = false;
+  const bool done = Attempt([&] {
+    const int appended =
+        TakeLock([&](bool in_kernel) { return files.AppendLine(path, line, in_kernel); }, wait);
+    given_up = appended == kLockGivenUp;
+    return given_up ? 0 : appended;
+  });
+  return done && !given_up;
 }
 
 bool Console::IsReplaced(int channel) {

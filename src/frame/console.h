@@ -135,15 +135,30 @@ class Console {
     // is let go: 0 or an error number. A write or sync that fails puts the stored bytes (and
     // the file's old length) back, so that a save given up leaves the record as it was.
     int Write(std::string_view record);
+    // Appends `line` to the journal file `path` and syncs it (FileSystem::AppendLine), with
+    // the record still locked and before it is written; while another copy appends, it waits
+    // as for the record's lock. 0, an error number (nothing is appended: the update gives it
+    // back and writes nothing), or kGivenUp when the user gave the wait up (the update gives
+    // it back too, and nothing is written).
+    int Append(const std::string& path, std::string_view line);
+    static constexpr int kGivenUp = -4;
 
    private:
     friend class Console;
-    LockedRecord(FileSystem& files, OpenFile& file, long offset, int length)
-        : files_(files), file_(file), offset_(offset), length_(length) {}
+    LockedRecord(Console& console, FileSystem& files, OpenFile& file, long offset, int length,
+                 LockWait* wait)
+        : console_(console),
+          files_(files),
+          file_(file),
+          offset_(offset),
+          length_(length),
+          wait_(wait) {}
+    Console& console_;
     FileSystem& files_;
     OpenFile& file_;
     long offset_;
     int length_;
+    LockWait* wait_;
     long old_length_ = 0;
     std::string stored_;
     bool written_ = false;
@@ -154,6 +169,7 @@ class Console {
   // number. The lock is held by an object that lets it go on every way out, exceptions
   // included; an error is raised with the lock let go (unless a failed write could not be put
   // back: then the record stays locked until it is), and a retry starts again from the lock.
+  // An update that gives back LockedRecord::kGivenUp has been given up by the user.
   // While another copy holds the lock, `wait` is asked between looks at it (keys are read,
   // Esc gives up); without one the lock is waited for in the kernel.
   enum class UpdateResult { kWritten, kNotWritten, kGivenUp };
@@ -164,6 +180,10 @@ class Console {
   // `lock`, waiting as UpdateRecord does while another copy's save holds it. False when the
   // wait was given up.
   bool LockReplacedFile(const std::string& path, ReplaceLock& lock, LockWait* wait = nullptr);
+  // Appends `line` to the journal file `path` and syncs it (FileSystem::AppendLine), waiting
+  // as UpdateRecord does while another copy appends. False when nothing was appended: the
+  // wait was given up, or the error skipped.
+  bool AppendLine(const std::string& path, std::string_view line, LockWait* wait = nullptr);
   // True when the file open on `channel` is no longer the one its name names (another was
   // put in its place, or it was removed). Raises nothing.
   bool IsReplaced(int channel);
@@ -203,7 +223,7 @@ class Console {
   // number), asking `wait` between tries while it is busy: 0, an error number or
   // kLockGivenUp.
   int TakeLock(const std::function<int(bool wait)>& lock, LockWait* wait);
-  static constexpr int kLockGivenUp = -4;
+  static constexpr int kLockGivenUp = LockedRecord::kGivenUp;
   void OpenChannel(int channel, const std::string& path, FileMode mode, int record_length);
   void PresentAt(int64_t now_ms);
   void AdvancePrinterPosition(std::string_view bytes);

@@ -280,6 +280,16 @@ void TraceRecord(std::vector<TracedEntry>& chain, const std::string& now) {
   }
 }
 
+// The caption entries, in file order, walked back from the captions the file holds now.
+void TraceCaptions(std::vector<TracedEntry>& chain, const std::array<std::string, 8>& now) {
+  std::array<std::string, 8> state = now;
+  state[0].clear();
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    it->landed = it->entry.captions_after == state;
+    if (it->landed) state = it->entry.captions_before;
+  }
+}
+
 // Whether `line` may hold "record": n for an n of `records`; a line with a \u escape may
 // spell anything and is read whole.
 bool MayNameRecord(std::string_view line, const std::set<int>& records) {
@@ -481,8 +491,12 @@ bool HistoryLines::Next(std::string_view& line, bool& torn, bool& too_long) {
 int ReadHistory(FileSystem& files, const std::string& path,
                 const std::function<bool(std::string_view line)>& might_want,
                 const std::function<bool(const HistoryEntry&)>& wanted, const RecordNow& record_now,
-                std::vector<TracedEntry>& out, HistoryFindings* findings) {
+                std::vector<TracedEntry>& out, HistoryFindings* findings,
+                const std::array<std::string, 8>* captions_now) {
   out.clear();
+  // Every caption entry, for their trace; the wanted ones are given out.
+  std::vector<TracedEntry> captions;
+  std::set<long> wanted_captions;
   // First the wanted entries: caption entries are kept as they are; of the profile entries
   // their lines and records, whose every entry is read again below for their traces.
   std::set<long> wanted_lines;
@@ -518,15 +532,20 @@ int ReadHistory(FileSystem& files, const std::string& path,
         if (findings != nullptr) findings->not_well_formed.emplace_back(number, why);
         continue;
       }
-      if (!wanted(entry)) continue;
+      const bool keep = wanted(entry);
       if (entry.kind == HistoryKind::kCaptions) {
-        out.push_back(Traced(std::move(entry), number));
-      } else {
+        if (keep) wanted_captions.insert(number);
+        captions.push_back(Traced(std::move(entry), number));
+      } else if (keep) {
         wanted_lines.insert(number);
         records.insert(entry.record);
       }
     }
     if (lines.error() != 0) return lines.error();
+  }
+  if (captions_now != nullptr) TraceCaptions(captions, *captions_now);
+  for (TracedEntry& traced : captions) {
+    if (wanted_captions.count(traced.line) != 0) out.push_back(std::move(traced));
   }
   if (records.empty()) return 0;
 

@@ -121,8 +121,9 @@ class HistoryLines {
 struct TracedEntry {
   HistoryEntry entry;
   long line = 0;  // its line in the file
-  // A profile entry whose change reached UNITDS.DAT; one appended and not followed by its
-  // record write (a kill between the two) did not. Caption entries are taken as landed.
+  // A profile entry whose change reached UNITDS.DAT, a caption entry whose captions reached
+  // UPROF.DAT; one appended and not followed by its file's write (a kill between the two) did
+  // not.
   bool landed = true;
   // A profile entry: the record's bytes just before and just after it (none: absent).
   std::string record_before;
@@ -142,14 +143,16 @@ using RecordNow = std::function<std::string(int n)>;
 // The entries of the history at `path` that `wanted` keeps, in file order, each traced
 // against the record file: the entries of each record number are walked back from what the
 // record holds now (`record_now`), which tells the entries whose change never reached it and
-// the record's bytes before and after every one. `might_want`, when given, is asked first of
-// each line's raw text and may say "no" to lines it knows `wanted` would drop, to save their
-// reading. 0, or the run-time error number of a failed open or read; no history file is no
-// error (no entries).
+// the record's bytes before and after every one; the caption entries likewise from the
+// captions UPROF.DAT holds now (`captions_now`; without them every caption entry is taken as
+// landed). `might_want`, when given, is asked first of each line's raw text and may say "no"
+// to lines it knows `wanted` would drop, to save their reading. 0, or the run-time error
+// number of a failed open or read; no history file is no error (no entries).
 int ReadHistory(FileSystem& files, const std::string& path,
                 const std::function<bool(std::string_view line)>& might_want,
                 const std::function<bool(const HistoryEntry&)>& wanted, const RecordNow& record_now,
-                std::vector<TracedEntry>& out, HistoryFindings* findings = nullptr);
+                std::vector<TracedEntry>& out, HistoryFindings* findings = nullptr,
+                const std::array<std::string, 8>* captions_now = nullptr);
 
 // The profile entries of unit `identifier`, in file order, traced as ReadHistory does.
 int ReadUnitHistory(FileSystem& files, const std::string& path, const std::string& identifier,
