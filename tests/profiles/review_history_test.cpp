@@ -1,10 +1,11 @@
-// The review screen and the history of saves: a damaged record is said on row 25, F2 shows
-// the unit's saves in a box that scrolls and closes, and the screen and the edits are as they
-// were after it.
+// The review screen and the history of saves: what F10 and the caption save note in it, a
+// damaged record said on row 25 and its bytes kept when F10 replaces it, and F2's box of the
+// unit's saves, which scrolls and closes with the screen and the edits as they were.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <time.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,133 @@ class UtcZone {
 
 // Unit A101's (record 1) review screen, after the keys that open it.
 const std::vector<std::string> kOpenA101 = {"1", "A", "1", "0", "1", kEnterKey};
+
+// The entries of the history of saves in the suite's data folder, in order.
+std::vector<HistoryEntry> EntriesOf(const ReviewSuite& suite) {
+  std::vector<HistoryEntry> entries;
+  std::istringstream lines(ReadFile(suite.DataFile("UNITHIST.DAT")));
+  for (std::string line; std::getline(lines, line);) {
+    HistoryEntry entry;
+    std::string why;
+    EXPECT_TRUE(DecodeHistoryLine(line, entry, why)) << why << ": " << line;
+    entries.push_back(entry);
+  }
+  return entries;
+}
+
+// The keys that empty the field being edited and type `text` into it.
+std::vector<std::string> Typed(const std::string& text) {
+  std::vector<std::string> keys = {kCtrlEnd};
+  for (const char c : text) keys.emplace_back(1, c);
+  return keys;
+}
+
+std::vector<std::string> Joined(std::initializer_list<std::vector<std::string>> parts) {
+  std::vector<std::string> keys;
+  for (const auto& part : parts) keys.insert(keys.end(), part.begin(), part.end());
+  return keys;
+}
+
+const SaveSource kTester = {"tester", "pts/0", "headless"};
+constexpr int64_t kFirstTime = 1736154000000;  // the headless time of day: 2025-01-06T09:00Z
+
+TEST(HistoryOfSaves, F10NotesTheChangedFieldsOnlyAndNothingWhenNothingChanged) {
+  // A field of code page 437 bytes that the screens cannot type comes back exactly.
+  ProfileRecord stored = TaggedProfile("A101", "a");
+  stored.Field(2) = "Caf\x82 \xDB\xB1\x01";
+  const struct {
+    const char* what;
+    std::vector<std::string> keys;  // after the screen opened, before F10
+    std::vector<HistoryChange> changes;
+  } cases[] = {
+      {"one field", Typed("3 keys"), {{1, "Keys issued", "a 1", "3 keys"}}},
+      {"several fields",
+       Joined({Typed("3 keys"), {kDownKey}, Typed("Bay 5"), {kDownKey, kDownKey}, Typed("Jo 555")}),
+       {{1, "Keys issued", "a 1", "3 keys"},
+        {2, "Parking bay", "Caf\x82 \xDB\xB1\x01", "Bay 5"},
+        {4, "Emergency contact", "a 4", "Jo 555"}}},
+      {"nothing", {}, {}},
+      {"a field typed back as it was", Joined({Typed("x"), {kDownKey, kUpKey}, Typed("a 1")}), {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ReviewSuite suite;
+    suite.WriteProfiles({stored});
+    suite.backend.Script(kOpenA101);
+    suite.backend.Script(c.keys);
+    suite.backend.Script({kF10});
+    suite.Run();
+    ASSERT_TRUE(ShowsTheMenu(suite.LastScreen())) << suite.LastScreen().TextDump();
+    const std::vector<HistoryEntry> entries = EntriesOf(suite);
+    if (c.changes.empty()) {
+      EXPECT_TRUE(entries.empty());
+      continue;
+    }
+    ASSERT_EQ(entries.size(), 1u);
+    HistoryEntry expected;
+    expected.utc_ms = kFirstTime;
+    expected.source = kTester;
+    expected.program = "unitprof";
+    expected.unit = "A101";
+    expected.record = 1;
+    expected.was = RecordWas::kValid;
+    expected.changes = c.changes;
+    EXPECT_EQ(entries[0], expected);
+  }
+}
+
+TEST(HistoryOfSaves, ACaptionSaveNotesTheSevenCaptionsBeforeAndAfter) {
+  ReviewSuite suite;
+  suite.backend.Script({"3", kDownKey, kDownKey, kCtrlEnd});
+  for (const char c : std::string("Pets allowed")) suite.backend.Script({std::string(1, c)});
+  suite.backend.Script({kF10});
+  suite.Run();
+  const std::vector<HistoryEntry> entries = EntriesOf(suite);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].kind, HistoryKind::kCaptions);
+  EXPECT_EQ(entries[0].source, kTester);
+  for (int i = 1; i <= 7; ++i) {
+    EXPECT_EQ(entries[0].captions_before[i], kCaptions[i]);
+    EXPECT_EQ(entries[0].captions_after[i], i == 3 ? "Pets allowed" : kCaptions[i]);
+  }
+  // The same captions saved again change nothing: no entry.
+  suite.backend.Script({"3", kF10});
+  suite.Run();
+  EXPECT_EQ(EntriesOf(suite).size(), 1u);
+}
+
+TEST(HistoryOfSaves, F10OverADamagedRecordKeepsItsBytesWhole) {
+  std::string bad_mark = EncodeProfile(TaggedProfile("A101", "mine"));
+  bad_mark.replace(250, 4, "\xC4\xC4\xC4\xC4");
+  const std::string foreign = EncodeProfile(TaggedProfile("A102", "theirs"));
+  const std::string a102 = EncodeProfile(TaggedProfile("A102", "x"));
+  const struct {
+    const char* what;
+    std::string file;      // UNITDS.DAT before
+    std::string replaced;  // record 1's bytes, which the save replaces
+  } cases[] = {
+      {"a partial record", foreign.substr(0, 100), foreign.substr(0, 100)},
+      {"a bad mark", bad_mark + a102, bad_mark},
+      {"another unit's key", foreign + a102, foreign},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ReviewSuite suite;
+    WriteFile(suite.DataFile("UNITDS.DAT"), c.file);
+    suite.backend.Script(kOpenA101);
+    suite.backend.Script({"n", "e", "w", kF10});  // into the blank field 1
+    suite.Run();
+    const std::vector<HistoryEntry> entries = EntriesOf(suite);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].was, RecordWas::kNotValid);
+    EXPECT_EQ(entries[0].replaced, c.replaced);
+    EXPECT_EQ(entries[0].changes, (std::vector<HistoryChange>{{1, "Keys issued", "", "new"}}));
+    ProfileRecord saved = BlankProfile("A101");
+    saved.Field(1) = "new";
+    EXPECT_EQ(suite.Profiles().substr(0, 261), EncodeProfile(saved));
+    EXPECT_EQ(suite.Profiles().substr(261), c.file.size() > 261 ? a102 : "");
+  }
+}
 
 TEST(DamagedRecord, IsSaidOnRow25InTheDiskMessagesColoursUntilTheNextKey) {
   ProfileRecord foreign = TaggedProfile("A102", "theirs");
