@@ -163,32 +163,40 @@ TEST_F(History, WritesCsvAsTheExportDoesAndJsonAsTheHistoryHoldsIt) {
 }
 
 TEST_F(History, ShowsTheBytesASaveReplaced) {
-  // Flat A1's place holds a record with a bad mark, flat B2's a partial one.
-  std::string bad_mark = ProfileBytes({"Keys: 2 \xDB"}, "A1", "XXXX");
-  records = bad_mark + ProfileBytes({}, "B2").substr(0, 100);
+  // Flat A1's place holds a record with a bad mark, B2's one of C3 (a reordered list leaves
+  // that), C3's a partial one at the end of the file.
+  const std::string bad_mark = ProfileBytes({"Keys: 2 \xDB"}, "A1", "XXXX");
+  const std::string foreign = ProfileBytes({"C3's keys"}, "C3");
+  records = bad_mark + foreign + ProfileBytes({}, "C3").substr(0, 100);
   Save(1, {{1, "new"}}, kMaria, 0);
   Save(2, {}, kMaria, 1);
+  Save(3, {}, kMaria, 2);
   Write();
   const CommandOutcome listed = Run("");
   EXPECT_EQ(listed.status, 0) << listed.err;
   std::istringstream lines(listed.out);
   std::string line;
   std::getline(lines, line);
-  EXPECT_EQ(line,
-            "2025-01-06 09:01:00  maria  10.0.0.5  B2  (replaced a partial record of 100 "
-            "bytes)  \"" +
-                std::string(100, ' ') + "\"");
+  EXPECT_EQ(line, "2025-01-06 09:02:00  maria  10.0.0.5  C3  (replaced a partial record of 100 "
+                  "bytes)  \"" +
+                      std::string(100, ' ') + "\"");
+  std::getline(lines, line);
+  EXPECT_EQ(line.substr(0, 78),
+            "2025-01-06 09:01:00  maria  10.0.0.5  B2  (replaced the owner key \"C3\")  \"C3's");
   std::getline(lines, line);
   EXPECT_EQ(line.substr(0, 77),
             "2025-01-06 09:00:00  maria  10.0.0.5  A1  (replaced a bad record mark)  \"Keys");
   EXPECT_NE(line.find("\xE2\x96\x88"), std::string::npos) << "the byte DB as its glyph";
   std::getline(lines, line);
-  EXPECT_EQ(line,
-            "2025-01-06 09:00:00  maria  10.0.0.5  A1  Keys issued  \"\" \xE2\x86\x92 "
-            "\"new\"");
+  EXPECT_EQ(line, "2025-01-06 09:00:00  maria  10.0.0.5  A1  Keys issued  \"\" \xE2\x86\x92 "
+                  "\"new\"");
+  // Whole, in the JSON and the CSV.
   const auto list = nlohmann::json::parse(Run("--format json").out);
-  EXPECT_EQ(list[1]["was"], "not valid");
-  EXPECT_EQ(list[1]["replaced"], HistoryHex(bad_mark));
+  EXPECT_EQ(list[2]["was"], "not valid");
+  EXPECT_EQ(list[2]["replaced"], HistoryHex(bad_mark));
+  EXPECT_EQ(list[1]["replaced"], HistoryHex(foreign));
+  EXPECT_NE(Run("--format csv").out.find(",yes,," + HistoryHex(foreign) + "\r\n"),
+            std::string::npos);
 }
 
 TEST_F(History, RestoresADryRunAPlainOneARefusedOneAndAForcedOne) {
