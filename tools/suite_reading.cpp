@@ -38,6 +38,19 @@ int Refused(const char* program, const std::string& message) {
   return 2;
 }
 
+bool SplitLongOption(std::string& argument, std::string& value) {
+  const auto equals = argument.find('=');
+  if (argument.rfind("--", 0) != 0 || equals == std::string::npos) return false;
+  value = argument.substr(equals + 1);
+  argument.resize(equals);
+  return true;
+}
+
+std::string NotAnOption(const std::string& argument) {
+  return argument.rfind("-", 0) == 0 ? "unknown option '" + ShownArgument(argument) + "'"
+                                     : "unexpected argument '" + ShownArgument(argument) + "'";
+}
+
 bool FindContextPath(const std::string& option, std::string& path, std::string& error) {
   if (!option.empty()) {
     path = option;
@@ -54,6 +67,14 @@ bool FindContextPath(const std::string& option, std::string& path, std::string& 
 
 bool LoadSuite(const std::string& path, SuiteContext& context, std::string& error) {
   return LoadSuiteContext(path, context, error) && CheckSharedFiles(context, error);
+}
+
+int LoadCommandSuite(const char* program, const std::string& option, std::string& path,
+                     SuiteContext& context) {
+  std::string error;
+  if (!FindContextPath(option, path, error)) return BadUse(program, error);
+  if (!LoadSuite(path, context, error)) return Refused(program, error);
+  return 0;
 }
 
 std::string DataFile(const SuiteContext& context, const std::string& name) {

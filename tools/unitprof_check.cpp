@@ -281,9 +281,7 @@ int Run(int argc, char** argv) {
     } else if (argument.rfind("--context=", 0) == 0) {
       value = argument.substr(10);
     } else {
-      return BadUse(kProgram, argument.rfind("-", 0) == 0
-                                  ? "unknown option '" + ShownArgument(argument) + "'"
-                                  : "unexpected argument '" + ShownArgument(argument) + "'");
+      return BadUse(kProgram, NotAnOption(argument));
     }
     if (context_given) return BadUse(kProgram, "--context given twice");
     if (value.empty()) return BadUse(kProgram, "--context needs a file name");
@@ -291,9 +289,10 @@ int Run(int argc, char** argv) {
     context_option = value;
   }
   std::string context_path, error;
-  if (!FindContextPath(context_option, context_path, error)) return BadUse(kProgram, error);
   SuiteContext context;
-  if (!LoadSuite(context_path, context, error)) return Refused(kProgram, error);
+  if (const int status = LoadCommandSuite(kProgram, context_option, context_path, context)) {
+    return status;
+  }
   Checker checker(context);
   if (!checker.CheckProfiles(error) || !checker.CheckCaptions(error) ||
       !checker.CheckHistory(error)) {

@@ -1,7 +1,5 @@
 // unitprof-history: the history of saves of a suite, newest first, filtered and formatted;
 // and a unit's fields put back as they were at a time.
-#include <time.h>
-
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -109,28 +107,16 @@ bool ParseWhen(const std::string& text, bool end_of_day, int64_t& utc_ms) {
     if (text.size() != at) return false;
     time_given = true;
   }
-  tm parts{};
-  parts.tm_year = year - 1900;
-  parts.tm_mon = month - 1;
-  parts.tm_mday = day;
-  parts.tm_hour = hour;
-  parts.tm_min = minute;
-  parts.tm_sec = second;
-  parts.tm_isdst = -1;
-  const tm asked = parts;
-  const time_t t = mktime(&parts);
-  // mktime moves a 31st of April on to May: no such day.
-  if (t == static_cast<time_t>(-1) || parts.tm_mday != asked.tm_mday ||
-      parts.tm_mon != asked.tm_mon || parts.tm_hour != asked.tm_hour ||
-      parts.tm_min != asked.tm_min) {
-    return false;
-  }
-  utc_ms = static_cast<int64_t>(t) * 1000;
+  if (!CalendarTime(year, month, day, hour, minute, second, false, utc_ms)) return false;
   if (!time_given && end_of_day) {
-    tm next = asked;
-    next.tm_mday += 1;
-    next.tm_isdst = -1;
-    utc_ms = static_cast<int64_t>(mktime(&next)) * 1000 - 1;
+    // The last millisecond before the next day's first (which a change of clocks may move).
+    int64_t next = 0;
+    if (!CalendarTime(year, month, day + 1, 0, 0, 0, false, next) &&
+        !CalendarTime(year, month + 1, 1, 0, 0, 0, false, next) &&
+        !CalendarTime(year + 1, 1, 1, 0, 0, 0, false, next)) {
+      return false;
+    }
+    utc_ms = next - 1;
   }
   return true;
 }
@@ -154,22 +140,12 @@ int ParseArguments(int argc, char** argv, Options& options, bool& help) {
       return 0;
     }
     std::string value;
-    bool has_value = false;
-    if (const auto equals = argument.find('=');
-        argument.rfind("--", 0) == 0 && equals != std::string::npos) {
-      value = argument.substr(equals + 1);
-      argument.resize(equals);
-      has_value = true;
-    }
+    const bool has_value = SplitLongOption(argument, value);
     Named* named = nullptr;
     for (Named& candidate : known) {
       if (argument == candidate.name) named = &candidate;
     }
-    if (named == nullptr) {
-      return BadUse(kProgram, argument.rfind("-", 0) == 0
-                                  ? "unknown option '" + ShownArgument(argument) + "'"
-                                  : "unexpected argument '" + ShownArgument(argument) + "'");
-    }
+    if (named == nullptr) return BadUse(kProgram, NotAnOption(argument));
     if (named->given) return BadUse(kProgram, argument + " given twice");
     named->given = true;
     if (!named->takes_value) {
@@ -473,10 +449,11 @@ int Run(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return 0;
   }
-  std::string context_path, error;
-  if (!FindContextPath(options.context, context_path, error)) return BadUse(kProgram, error);
+  std::string context_path;
   SuiteContext context;
-  if (!LoadSuite(context_path, context, error)) return Refused(kProgram, error);
+  if (const int status = LoadCommandSuite(kProgram, options.context, context_path, context)) {
+    return status;
+  }
   return options.restore ? Restore(options, context) : List(options, context);
 }
 

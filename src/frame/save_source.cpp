@@ -142,10 +142,15 @@ bool ParseIsoUtcTime(const std::string& text, int64_t& utc_ms) {
     }
     rest.remove_prefix(4);
   }
-  if (rest != "Z") return false;
-  if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60) {
+  if (rest != "Z" || !CalendarTime(year, month, day, hour, minute, second, true, utc_ms)) {
     return false;
   }
+  utc_ms += millis;
+  return true;
+}
+
+bool CalendarTime(int year, int month, int day, int hour, int minute, int second, bool utc,
+                  int64_t& utc_ms) {
   tm parts{};
   parts.tm_year = year - 1900;
   parts.tm_mon = month - 1;
@@ -153,8 +158,17 @@ bool ParseIsoUtcTime(const std::string& text, int64_t& utc_ms) {
   parts.tm_hour = hour;
   parts.tm_min = minute;
   parts.tm_sec = second;
-  const time_t t = timegm(&parts);
-  utc_ms = static_cast<int64_t>(t) * 1000 + millis;
+  parts.tm_isdst = -1;
+  const tm asked = parts;
+  const time_t t = utc ? timegm(&parts) : mktime(&parts);
+  // Both move a 31st of April on to May: then there is no such day.
+  if (t == static_cast<time_t>(-1) || parts.tm_year != asked.tm_year ||
+      parts.tm_mon != asked.tm_mon || parts.tm_mday != asked.tm_mday ||
+      parts.tm_hour != asked.tm_hour || parts.tm_min != asked.tm_min ||
+      parts.tm_sec != asked.tm_sec) {
+    return false;
+  }
+  utc_ms = static_cast<int64_t>(t) * 1000;
   return true;
 }
 

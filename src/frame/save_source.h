@@ -27,6 +27,10 @@ int64_t UtcNowMs();
 std::string IsoUtcTime(int64_t utc_ms);
 // The local time of day, "2025-01-06 10:00", with ":SS" after it when `seconds`.
 std::string LocalTimeText(int64_t utc_ms, bool seconds);
+// A date and time of day in local time, or in UTC when `utc`, as milliseconds since 1970 UTC;
+// false for one the calendar does not have (a 31st of April, an hour 24).
+bool CalendarTime(int year, int month, int day, int hour, int minute, int second, bool utc,
+                  int64_t& utc_ms);
 // The reverse of IsoUtcTime, also without the milliseconds; false for anything else.
 bool ParseIsoUtcTime(const std::string& text, int64_t& utc_ms);
 

@@ -3,8 +3,6 @@
 // processes appending at once without a line lost or mixed.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +14,7 @@
 
 #include "frame/files.h"
 #include "frame/run_error.h"
+#include "support/file_size_limit.h"
 #include "support/test_program.h"
 
 namespace unitprof {
@@ -63,19 +62,12 @@ TEST(AppendLine, AnAppendCutShortIsCutBackOffAndFailsAsAFullDisk) {
   TempDir dir;
   const std::string path = dir.File("UNITHIST.DAT");
   WriteFile(path, "one\n");
-  rlimit old_limit{};
-  getrlimit(RLIMIT_FSIZE, &old_limit);
-  struct sigaction ignore {};
-  struct sigaction old_action {};
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGXFSZ, &ignore, &old_action);
-  rlimit limit = old_limit;
-  limit.rlim_cur = 100;
-  setrlimit(RLIMIT_FSIZE, &limit);
-  FileSystem files;
-  const int error = files.AppendLine(path, std::string(200, 'x') + "\n");
-  setrlimit(RLIMIT_FSIZE, &old_limit);
-  sigaction(SIGXFSZ, &old_action, nullptr);
+  int error = 0;
+  {
+    testing::FileSizeLimit limit(100);
+    FileSystem files;
+    error = files.AppendLine(path, std::string(200, 'x') + "\n");
+  }
   EXPECT_EQ(error, kDiskFull);
   EXPECT_EQ(ReadFile(path), "one\n");
 }

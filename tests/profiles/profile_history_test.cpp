@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "profiles/review_suite.h"
 #include "support/test_program.h"
 
 namespace unitprof {
@@ -17,14 +19,13 @@ using testing::ReadFile;
 using testing::TempDir;
 using testing::WriteFile;
 
-const std::array<std::string, 8> kCaptionsInForce = {"",
-                                                     "Keys issued",
-                                                     "Parking bay",
-                                                     "Pets",
-                                                     "Emergency contact",
-                                                     "Meter numbers",
-                                                     "Access notes",
-                                                     "Maintenance notes"};
+// The captions of the review screen's test suite.
+std::array<std::string, 8> CaptionsInForce() {
+  std::array<std::string, 8> captions;
+  std::copy(testing::kCaptions.begin(), testing::kCaptions.end(), captions.begin());
+  return captions;
+}
+const std::array<std::string, 8> kCaptionsInForce = CaptionsInForce();
 
 // Every byte of code page 437, 0 to 255, cut into pieces that fit the fields.
 std::string AllBytes() {

@@ -3,19 +3,19 @@
 // room again, writes the record whole. A full disk at the history's append, before the
 // record, writes neither until there is room.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "profiles/profile_history.h"
 #include "profiles/review_suite.h"
+#include "support/file_size_limit.h"
 #include "support/read_only_folder.h"
 
 namespace unitprof {
@@ -144,22 +144,8 @@ TEST(RecordSaveFullDisk, AFullTmpfsAtTheHistorysAppendLeavesTheRecordAndAKeySave
 // a write past it is cut short and the next one refused (EFBIG).
 TEST(RecordSaveFullDisk, AtTheProcesssFileSizeLimitTheFileStaysAsItWasToo) {
   ReviewSuite suite(SixteenUnits());
-  rlimit old_limit{};
-  getrlimit(RLIMIT_FSIZE, &old_limit);
-  struct sigaction ignore {};
-  struct sigaction old_action {};
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGXFSZ, &ignore, &old_action);
-  SaveOnAFullDisk(suite, {[] {
-                            rlimit limit{4000, RLIM_INFINITY};
-                            limit.rlim_max = getrlimit(RLIMIT_FSIZE, &limit) == 0 ? limit.rlim_max
-                                                                                  : RLIM_INFINITY;
-                            limit.rlim_cur = 4000;
-                            setrlimit(RLIMIT_FSIZE, &limit);
-                          },
-                          [&] { setrlimit(RLIMIT_FSIZE, &old_limit); }});
-  setrlimit(RLIMIT_FSIZE, &old_limit);
-  sigaction(SIGXFSZ, &old_action, nullptr);
+  std::optional<FileSizeLimit> limit;
+  SaveOnAFullDisk(suite, {[&] { limit.emplace(4000); }, [&] { limit.reset(); }});
 }
 
 }  // namespace

@@ -124,8 +124,10 @@ TEST(ReviewScreenInTmux, F2ShowsTheHistoryBoxThatScrollsAndClosesWithTheEditsKep
   TmuxOptions options;
   options.term = "tmux-256color";
   options.directory = suite.path();
-  options.env = {{"SUITE_CONTEXT", suite.File("SUITE.CTX")}, {"SUITE_SOUND", "off"},
-                 {"TZ", "UTC"}, {"LOGNAME", "tester"}};
+  options.env = {{"SUITE_CONTEXT", suite.File("SUITE.CTX")},
+                 {"SUITE_SOUND", "off"},
+                 {"TZ", "UTC"},
+                 {"LOGNAME", "tester"}};
   TmuxSession tmux({UNITPROF_BINARY}, options);
   ASSERT_TRUE(tmux.ok());
   ASSERT_TRUE(tmux.WaitForText("Return to the Main Menu")) << tmux.Screen();
@@ -162,7 +164,8 @@ TEST(ReviewScreenInTmux, F2ShowsTheHistoryBoxThatScrollsAndClosesWithTheEditsKep
 
   tmux.SendKeys({"Escape"});
   ASSERT_TRUE(tmux.WaitUntil([&](const std::string& screen) { return screen == before_box; }))
-      << tmux.Screen() << "\nbefore:\n" << before_box;
+      << tmux.Screen() << "\nbefore:\n"
+      << before_box;
   // The field being edited and its text as they were: more typed, then saved.
   ASSERT_TRUE(tmux.WaitForCursor(12)) << tmux.Screen();
   tmux.SendKeys({"End"});

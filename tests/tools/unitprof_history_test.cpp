@@ -177,9 +177,10 @@ TEST_F(History, ShowsTheBytesASaveReplaced) {
   std::istringstream lines(listed.out);
   std::string line;
   std::getline(lines, line);
-  EXPECT_EQ(line, "2025-01-06 09:02:00  maria  10.0.0.5  C3  (replaced a partial record of 100 "
-                  "bytes)  \"" +
-                      std::string(100, ' ') + "\"");
+  EXPECT_EQ(line,
+            "2025-01-06 09:02:00  maria  10.0.0.5  C3  (replaced a partial record of 100 "
+            "bytes)  \"" +
+                std::string(100, ' ') + "\"");
   std::getline(lines, line);
   EXPECT_EQ(line.substr(0, 78),
             "2025-01-06 09:01:00  maria  10.0.0.5  B2  (replaced the owner key \"C3\")  \"C3's");
@@ -188,8 +189,9 @@ TEST_F(History, ShowsTheBytesASaveReplaced) {
             "2025-01-06 09:00:00  maria  10.0.0.5  A1  (replaced a bad record mark)  \"Keys");
   EXPECT_NE(line.find("\xE2\x96\x88"), std::string::npos) << "the byte DB as its glyph";
   std::getline(lines, line);
-  EXPECT_EQ(line, "2025-01-06 09:00:00  maria  10.0.0.5  A1  Keys issued  \"\" \xE2\x86\x92 "
-                  "\"new\"");
+  EXPECT_EQ(line,
+            "2025-01-06 09:00:00  maria  10.0.0.5  A1  Keys issued  \"\" \xE2\x86\x92 "
+            "\"new\"");
   // Whole, in the JSON and the CSV.
   const auto list = nlohmann::json::parse(Run("--format json").out);
   EXPECT_EQ(list[2]["was"], "not valid");
