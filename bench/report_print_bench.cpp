@@ -31,6 +31,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench_suite.h"
 #include "frame/console.h"
 #include "frame/error_trap.h"
 #include "frame/headless_backend.h"
@@ -51,7 +52,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kUnits = 900;
+constexpr int kUnits = kBenchUnits;
 constexpr int kOccupantLength = 125;  // 15, 6, 30, 30, 30, 4, 10
 
 std::string Padded(const std::string& text, size_t width) {
@@ -60,35 +61,10 @@ std::string Padded(const std::string& text, size_t width) {
   return padded;
 }
 
-SuiteContext BenchContext(const std::string& folder) {
-  SuiteContext context;
-  context.AsOfDate = "12-22-2026";
-  context.TitleLine1 = "Harbour View Estates";
-  context.TitleLine2 = "Property Management Suite";
-  context.OccupantNoun = "Tenant";
-  context.UnitNoun = "Unit";
-  context.TermNoun = "Lease";
-  context.DataPath = folder + "/";
-  context.EnterKeyName = "Enter";
-  context.UnitCount = kUnits;
-  for (int n = 1; n <= kUnits; ++n) context.UnitNumbers[n] = "U" + std::to_string(n);
-  context.ColorAccentBack = 3;
-  context.ColorFrame = 9;
-  context.ColorHeading = 10;
-  context.ColorLabel = 11;
-  context.ColorText = 15;
-  context.ColorTitle = 1;
-  context.ColorItem = 14;
-  context.ColorErrorBack = 4;
-  context.OccupantLayout = {15, 6, 30, 30, 30, 4, 10};
-  context.OccupantFields.assign(8, "");
-  return context;
-}
-
 // UNITDS.DAT with a profile for every unit and the occupant file with a tenant in each.
 void WriteSuite(const SuiteContext& context) {
   std::ofstream records(context.DataPath + kProfileFileName, std::ios::binary);
-  std::ofstream occupants(context.DataPath + "OCCUPANT.DAT", std::ios::binary);
+  std::ofstream occupants(context.OccupantFile, std::ios::binary);
   for (int n = 1; n <= kUnits; ++n) {
     ProfileRecord record = BlankProfile(context.UnitNumbers[n]);
     const std::string number = std::to_string(n);
@@ -132,7 +108,7 @@ class PaintingBackend : public HeadlessBackend {
       unsetenv("TMUX");
     }
     unsetenv("STY");
-    TakeTmuxBackgroundErase(caps_);
+    TakeMultiplexerBackgroundErase(caps_);
     glyphs_ = BuildGlyphTable(GlyphEncoding::kUtf8, caps_);
     painter_ = std::make_unique<ScreenPainter>(caps_, glyphs_);
   }
@@ -247,7 +223,7 @@ RunFigures PrintSuite(const std::string& folder, HeadlessBackend& backend) {
   ErrorTrap trap(program);
   console.InstallErrorHandler(&trap);
   OpenProfileFile(program);
-  console.OpenSharedRecordFile(1, context.DataPath + "OCCUPANT.DAT", kOccupantLength);
+  console.OpenSharedRecordFile(1, context.OccupantFile, kOccupantLength);
   ReportFlags flags;
   for (int i = 1; i <= 7; ++i) flags[i] = "Y";
   console.Clear();

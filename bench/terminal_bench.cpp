@@ -114,7 +114,9 @@ struct Figures {
   std::optional<double> esc_ms;
 };
 
-// A program in a pseudo-terminal of 80 x 25, its output read as it comes.
+// A program in a pseudo-terminal of 80 x 25, its output read as it comes. The terminal
+// answers the request for its device attributes (ESC [ c) as nearly every terminal does, and
+// names no emulator; the program runs outside tmux, screen and xterm's variables unless told.
 class PtyProgram {
  public:
   explicit PtyProgram(const std::vector<std::string>& argv,
@@ -128,8 +130,9 @@ class PtyProgram {
     if (pid_ == 0) {
       setenv("TERM", "xterm-256color", 1);
       setenv("LANG", "C.UTF-8", 1);
-      unsetenv("LC_ALL");
-      unsetenv("ESCDELAY");
+      for (const char* name : {"LC_ALL", "ESCDELAY", "TMUX", "STY", "XTERM_VERSION"}) {
+        unsetenv(name);
+      }
       for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
       if (!directory.empty() && chdir(directory.c_str()) != 0) _exit(127);
       std::vector<char*> args;
@@ -159,6 +162,7 @@ class PtyProgram {
       if (n <= 0) return total;
       total += static_cast<size_t>(n);
       last_output_ = Clock::now();
+      AnswerAttributes(std::string_view(buffer, static_cast<size_t>(n)));
     }
   }
   // Waits up to `timeout_ms` for the first output; the time it took, if any came.
@@ -205,8 +209,19 @@ class PtyProgram {
   }
 
  private:
+  void AnswerAttributes(std::string_view output) {
+    constexpr std::string_view kRequest = "\033[c";
+    recent_ += output;
+    for (size_t at = recent_.find(kRequest); at != std::string::npos;
+         at = recent_.find(kRequest, at + 1)) {
+      Type("\033[?62;22c");
+    }
+    recent_.erase(0, recent_.size() > kRequest.size() ? recent_.size() - (kRequest.size() - 1) : 0);
+  }
+
   int master_ = -1;
   pid_t pid_ = -1;
+  std::string recent_;  // the end of the output, where a request may have begun
   Clock::time_point started_;
   Clock::time_point last_output_;
 };
@@ -304,7 +319,8 @@ double Median(std::vector<double> values) {
 
 // The program itself, started on a demo suite to its profile menu, and whiptail showing a
 // menu of four choices, started by turns, 11 times each: the median time to the first
-// screen and the peak memory at it.
+// screen and the peak memory at it; the bytes of the first screen in a terminal not known
+// to carry out the repeat sequence, and in xterm.
 void PrintStartComparison(const std::string& program) {
   constexpr int kStarts = 11;
   char pattern[] = "/tmp/unitprof-start-bench-XXXXXX";
@@ -349,6 +365,10 @@ void PrintStartComparison(const std::string& program) {
       their_bytes = f->bytes;
     }
   }
+  // The same screen in xterm, known by its variable to carry out the repeat sequence.
+  std::vector<std::pair<std::string, std::string>> in_xterm = env;
+  in_xterm.emplace_back("XTERM_VERSION", "XTerm(388)");
+  const auto repeated = MeasureStart(ours, in_xterm, folder + "/suite");
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);
   std::printf(
@@ -373,6 +393,10 @@ void PrintStartComparison(const std::string& program) {
       "%.2f", "at most 1.0");
   row("bytes of the first screen", static_cast<double>(our_bytes), static_cast<double>(their_bytes),
       "%.0f", "");
+  if (repeated) {
+    row("... in xterm (XTERM_VERSION: REP)", static_cast<double>(repeated->bytes),
+        static_cast<double>(their_bytes), "%.0f", "");
+  }
   std::printf("\n");
 }
 
@@ -446,7 +470,7 @@ void PrintEchoFigures() {
   for (const Kind& kind : kinds) {
     TerminalCaps caps;
     if (!LoadTerminalCaps(kind.term, caps)) continue;
-    if (kind.in_tmux) caps.bce = true;  // as TakeTmuxBackgroundErase finds inside tmux
+    if (kind.in_tmux) caps.bce = true;  // as TakeMultiplexerBackgroundErase finds inside tmux
     TerminalCaps without_scroll = caps;
     without_scroll.csr.clear();
     const EchoFigures scrolled = MeasureEcho(caps, lines);

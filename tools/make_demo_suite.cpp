@@ -14,6 +14,9 @@ void PrintUnitsToTry() {
     std::printf("  %-8.*s %.*s\n", static_cast<int>(unit.id.size()), unit.id.data(),
                 static_cast<int>(unit.shows.size()), unit.shows.data());
   }
+  std::puts(
+      "Or press F2 (or the down arrow) at the number entry and find a unit by what it holds:\n"
+      "cafe, dog, bike store. F1 on any screen shows its keys.");
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "frame/keys.h"
+
 namespace unitprof {
 namespace {
 
@@ -130,8 +132,27 @@ std::string Console::ReadKeyWithin(int milliseconds) {
 }
 
 std::string Console::WaitKey() {
-  Present();
-  return platform_.ReadKey(-1);
+  static const std::string kHelpKey = ExtendedKey(kScanF1);
+  struct AtWork {
+    bool& flag;
+    explicit AtWork(bool& f) : flag(f) { flag = true; }
+    ~AtWork() { flag = false; }
+  };
+  for (;;) {
+    Present();
+    std::string key = platform_.ReadKey(-1);
+    // While the trap is at work every key is its own; the key box shows over a view too.
+    if (handler_at_work_ || help_at_work_) return key;
+    if (key == kHelpKey && help_ != nullptr) {
+      const AtWork at_work(help_at_work_);
+      if (!help_->TakeHelpKey()) return key;
+    } else if (!view_at_work_ && !view_key_.empty() && key == view_key_ && view_) {
+      const AtWork at_work(view_at_work_);
+      if (!view_()) return key;
+    } else {
+      return key;
+    }
+  }
 }
 
 void Console::Tone(int frequency, int ticks) {

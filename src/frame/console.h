@@ -26,6 +26,15 @@ class LockWait {
   virtual void Ended() = 0;
 };
 
+// The help key's handler: F1 read by a key wait goes to it first.
+class HelpKeyHandler {
+ public:
+  virtual ~HelpKeyHandler() = default;
+  // True when it took the key (it showed the screen's key box and closed it again, the
+  // screen as it was); false when F1 is no key of the screen now.
+  virtual bool TakeHelpKey() = 0;
+};
+
 // Every operation that can fail reports its error number to the installed handler with the
 // current line number, and goes on as the handler answers: kRetry performs the operation
 // again with the same values, kSkip returns from it (leaving any result untouched), kMenu
@@ -39,6 +48,19 @@ class Console {
 
   // Errors.
   void InstallErrorHandler(ErrorHandler* handler) { handler_ = handler; }
+  // The help key. While a handler is installed, WaitKey gives F1 to it, and waits on when
+  // it takes the key; while the error trap or the handler itself is at work, F1 is a key
+  // like any other.
+  void InstallHelpKeyHandler(HelpKeyHandler* handler) { help_ = handler; }
+  // A key that shows a view over the screen from any key wait, as F1 shows the key box (the
+  // review screen's F2 and its history box): while one is installed, WaitKey gives `key` to
+  // `view` and waits on when it took it (true); not while the error trap, the help key or
+  // the view is at work (F1 shows its box over the view). An empty key takes it away.
+  using ViewKey = std::function<bool()>;
+  void InstallViewKey(std::string key, ViewKey view) {
+    view_key_ = std::move(key);
+    view_ = std::move(view);
+  }
   // The program's current line number, which the error handler reads.
   void SetLine(int line) { line_ = line; }
   int Line() const { return line_; }
@@ -63,8 +85,8 @@ class Console {
   // position is already right of n.
   void ScreenTabTo(int column);
   const ScreenBuffer& Screen() const { return screen_; }
-  // Puts back a screen taken with Screen() (cells, cursor, colours), as a box over it is
-  // closed.
+  // Puts back a screen taken from Screen(): every cell, the cursor and its shape, the
+  // colours.
   void RestoreScreen(const ScreenBuffer& screen) { screen_ = screen; }
 
   // Shows the screen now; the key reads, tones and pauses show it themselves.
@@ -72,7 +94,7 @@ class Console {
 
   // Keyboard.
   std::string ReadKey();  // without waiting: "" when no key is waiting
-  std::string WaitKey();  // until a key comes
+  std::string WaitKey();  // until a key comes (F1 and a view's key: see above)
   // A key that comes within `milliseconds`, or "".
   std::string ReadKeyWithin(int milliseconds);
   // The key read between printer lines: the screen is shown at most once a frame (the cell
@@ -232,6 +254,11 @@ class Console {
   ScreenBuffer screen_;
   ErrorHandler* handler_ = nullptr;
   bool handler_at_work_ = false;
+  HelpKeyHandler* help_ = nullptr;
+  bool help_at_work_ = false;
+  std::string view_key_;
+  ViewKey view_;
+  bool view_at_work_ = false;
   int line_ = 0;
   int64_t last_present_ms_ = 0;
   bool presented_ = false;

@@ -33,6 +33,73 @@ char32_t TrueGlyph(unsigned char code) {
   return kHigh[code - 0x7F];
 }
 
+// The letters of code page 437 above 127: the capital it has for each, and the letter a search
+// takes it for.
+struct LetterForms {
+  unsigned char code;
+  unsigned char capital;  // the capital code page 437 has, or the byte itself
+  unsigned char base;     // the letter a search takes it for
+};
+constexpr LetterForms kLetters[] = {
+    {0x80, 0x80, 'c'},   // C cedilla
+    {0x81, 0x9A, 'u'},   // u umlaut
+    {0x82, 0x90, 'e'},   // e acute
+    {0x83, 0x83, 'a'},   // a circumflex
+    {0x84, 0x8E, 'a'},   // a umlaut
+    {0x85, 0x85, 'a'},   // a grave
+    {0x86, 0x8F, 'a'},   // a ring
+    {0x87, 0x80, 'c'},   // c cedilla
+    {0x88, 0x88, 'e'},   // e circumflex
+    {0x89, 0x89, 'e'},   // e umlaut
+    {0x8A, 0x8A, 'e'},   // e grave
+    {0x8B, 0x8B, 'i'},   // i umlaut
+    {0x8C, 0x8C, 'i'},   // i circumflex
+    {0x8D, 0x8D, 'i'},   // i grave
+    {0x8E, 0x8E, 'a'},   // A umlaut
+    {0x8F, 0x8F, 'a'},   // A ring
+    {0x90, 0x90, 'e'},   // E acute
+    {0x91, 0x92, 0x91},  // ae
+    {0x92, 0x92, 0x91},  // AE
+    {0x93, 0x93, 'o'},   // o circumflex
+    {0x94, 0x99, 'o'},   // o umlaut
+    {0x95, 0x95, 'o'},   // o grave
+    {0x96, 0x96, 'u'},   // u circumflex
+    {0x97, 0x97, 'u'},   // u grave
+    {0x98, 0x98, 'y'},   // y umlaut
+    {0x99, 0x99, 'o'},   // O umlaut
+    {0x9A, 0x9A, 'u'},   // U umlaut
+    {0xA0, 0xA0, 'a'},   // a acute
+    {0xA1, 0xA1, 'i'},   // i acute
+    {0xA2, 0xA2, 'o'},   // o acute
+    {0xA3, 0xA3, 'u'},   // u acute
+    {0xA4, 0xA5, 'n'},   // n tilde
+    {0xA5, 0xA5, 'n'},   // N tilde
+    {0xE4, 0xE4, 0xE5},  // capital sigma
+    {0xE5, 0xE4, 0xE5},  // small sigma
+    {0xE8, 0xE8, 0xED},  // capital phi
+    {0xED, 0xE8, 0xED},  // small phi
+};
+
+// Capitals and search folds of all 256 bytes, made once from the letters above.
+struct ByteTables {
+  std::array<unsigned char, 256> capital;
+  std::array<unsigned char, 256> fold;
+};
+constexpr ByteTables MakeByteTables() {
+  ByteTables tables{};
+  for (int code = 0; code < 256; ++code) {
+    tables.capital[code] =
+        static_cast<unsigned char>(code >= 'a' && code <= 'z' ? code - 32 : code);
+    tables.fold[code] = static_cast<unsigned char>(code >= 'A' && code <= 'Z' ? code + 32 : code);
+  }
+  for (const LetterForms& forms : kLetters) {
+    tables.capital[forms.code] = forms.capital;
+    tables.fold[forms.code] = forms.base;
+  }
+  return tables;
+}
+constexpr ByteTables kByteTables = MakeByteTables();
+
 }  // namespace
 
 char32_t Cp437Glyph(unsigned char code) {
@@ -70,49 +137,48 @@ std::string Utf8Encode(char32_t ch) {
   return out;
 }
 
+bool Utf8Decode(std::string_view utf8, size_t& offset, char32_t& ch) {
+  const auto lead = static_cast<unsigned char>(utf8[offset]);
+  int extra = 0;
+  if (lead < 0x80) {
+    ch = lead;
+  } else if ((lead & 0xE0) == 0xC0) {
+    extra = 1;
+    ch = lead & 0x1F;
+  } else if ((lead & 0xF0) == 0xE0) {
+    extra = 2;
+    ch = lead & 0x0F;
+  } else if ((lead & 0xF8) == 0xF0) {
+    extra = 3;
+    ch = lead & 0x07;
+  } else {
+    return false;
+  }
+  if (offset + extra >= utf8.size() && extra > 0) return false;
+  for (int k = 1; k <= extra; ++k) {
+    const auto next = static_cast<unsigned char>(utf8[offset + k]);
+    if ((next & 0xC0) != 0x80) return false;
+    ch = (ch << 6) | (next & 0x3F);
+  }
+  // An overlong form (a character spelled with more bytes than it needs) is no UTF-8.
+  constexpr char32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
+  if (ch < kSmallest[extra]) return false;
+  offset += extra + 1;
+  return true;
+}
+
 bool Utf8ToCp437(std::string_view utf8, std::string& out, size_t& bad_offset) {
   out.clear();
   size_t i = 0;
   while (i < utf8.size()) {
-    const auto lead = static_cast<unsigned char>(utf8[i]);
-    int extra = 0;
+    const size_t start = i;
     char32_t ch = 0;
-    if (lead < 0x80) {
-      ch = lead;
-    } else if ((lead & 0xE0) == 0xC0) {
-      extra = 1;
-      ch = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-      extra = 2;
-      ch = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-      extra = 3;
-      ch = lead & 0x07;
-    } else {
-      bad_offset = i;
-      return false;
-    }
-    if (i + extra >= utf8.size() && extra > 0) {
-      bad_offset = i;
-      return false;
-    }
-    for (int k = 1; k <= extra; ++k) {
-      const auto next = static_cast<unsigned char>(utf8[i + k]);
-      if ((next & 0xC0) != 0x80) {
-        bad_offset = i;
-        return false;
-      }
-      ch = (ch << 6) | (next & 0x3F);
-    }
-    // An overlong form (a character spelled with more bytes than it needs) is no UTF-8.
-    constexpr char32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
-    const auto code = ch < kSmallest[extra] ? std::nullopt : Cp437FromUnicode(ch);
+    const auto code = Utf8Decode(utf8, i, ch) ? Cp437FromUnicode(ch) : std::nullopt;
     if (!code) {
-      bad_offset = i;
+      bad_offset = start;
       return false;
     }
     out += static_cast<char>(*code);
-    i += extra + 1;
   }
   return true;
 }
@@ -124,6 +190,14 @@ std::string Cp437ToUtf8(std::string_view cp437) {
     out += Utf8Encode(code == 0 ? 0 : TrueGlyph(code));
   }
   return out;
+}
+
+unsigned char Cp437Capital(unsigned char code) {
+  return kByteTables.capital[code];
+}
+
+unsigned char Cp437SearchFold(unsigned char code) {
+  return kByteTables.fold[code];
 }
 
 }  // namespace unitprof

@@ -1,6 +1,9 @@
 // The headless test backend.
 #include "frame/headless_backend.h"
 
+#include "frame/cp437.h"
+#include "frame/keys.h"
+
 namespace unitprof {
 namespace {
 
@@ -38,6 +41,18 @@ void HeadlessBackend::Script(const std::vector<std::string>& keys) {
 
 void HeadlessBackend::ScriptText(std::string_view text) {
   for (char c : text) scripted_.push_back(std::string(1, c));
+}
+
+void HeadlessBackend::ScriptTyped(std::string_view utf8) {
+  for (size_t i = 0; i < utf8.size();) {
+    char32_t ch = 0;
+    if (Utf8Decode(utf8, i, ch)) {
+      scripted_.push_back(TypedKey(ch));
+    } else {
+      scripted_.push_back(kUntypableKey);
+      ++i;
+    }
+  }
 }
 
 void HeadlessBackend::TypeAhead(const std::string& key) {

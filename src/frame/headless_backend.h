@@ -42,6 +42,10 @@ class HeadlessBackend : public Platform {
   void Script(std::initializer_list<std::string> keys);
   void Script(const std::vector<std::string>& keys);
   void ScriptText(std::string_view text);  // every byte one key
+  // UTF-8 text typed as the terminal reads it from the keyboard: each character one key,
+  // the key TypedKey gives for it (a code page 437 byte, or kUntypableKey). A malformed
+  // sequence gives kUntypableKey for its first byte.
+  void ScriptTyped(std::string_view utf8);
   void TypeAhead(const std::string& key);
   size_t KeysLeft() const { return scripted_.size() + waiting_.size(); }
 

@@ -27,6 +27,8 @@ inline constexpr int kBuildSalutation = 2560;
 // Review screen.
 inline constexpr int kReviewOpening = 3190;
 inline constexpr int kReviewNumberEntry = 3200;  // number entry, search, loading the profile
+inline constexpr int kUnitFinderReading = 3240;  // the unit finder reads every listed unit
+inline constexpr int kUnitFinder = 3250;         // the unit finder's screen and keys
 inline constexpr int kReviewBlankProfile = 3300;
 inline constexpr int kReviewFrame = 3310;     // frame, occupant and term lines
 inline constexpr int kReviewFields = 3323;    // captions and fields

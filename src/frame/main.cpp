@@ -28,7 +28,7 @@ constexpr char kUsage[] =
     "  SUITE_PRINTER  where printed pages go: a file or device, |command, pdf:PATH or\n"
     "                 pdf:|command (default LPT1.PRN)\n"
     "  SUITE_SOUND    bell or off (default bell)\n"
-    "  SUITE_PALETTE  terminal or pc (default terminal)\n"
+    "  SUITE_PALETTE  pc or terminal (default pc; terminal: its own 16 colours)\n"
     "  PAPERSIZE      the paper of printed PDFs: letter, legal or a4 (default: the one\n"
     "                 named in /etc/papersize, else letter)\n"
     "  ESCDELAY       milliseconds to wait after an Esc for a key sequence (default 25)\n"

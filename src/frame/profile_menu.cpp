@@ -58,6 +58,15 @@ void SetMenuParams(Program& program) {
   menu.Choice = program.MenuChoice;
 }
 
+KeyBox MenuKeys(const SuiteContext& context) {
+  return {"Keys of the " + context.UnitNoun + " Profile Menu",
+          {{"1 2 3", "choose that item at once"},
+           {"\x18 \x19", "move the bar"},
+           {context.EnterKeyName, "choose the item under the bar"},
+           {"Esc", "return to the Main Menu"},
+           {"F1", "show this box"}}};
+}
+
 // Centred on column 42: column floor(42 - L/2). A line too long for that gives a column
 // below 1, which the console refuses with error 5.
 void WriteTitleLine(Console& console, int row, const std::string& title) {
@@ -94,6 +103,7 @@ void ProfileMenu(Program& program) {
   console.SetLine(lines::kStartUp);
   ResetEditParams(program);
   SetMenuParams(program);
+  program.ScreenKeys = MenuKeys(context);
   console.SetColor(7, 0);
   console.Clear();
   console.SetColor(context.ColorHeading, 0);

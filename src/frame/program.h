@@ -6,6 +6,7 @@
 #include <string>
 
 #include "frame/console.h"
+#include "frame/key_box.h"
 #include "frame/suite_context.h"
 #include "screen/field_editor.h"
 #include "screen/menu_selector.h"
@@ -25,6 +26,7 @@ struct Program {
   std::string ProgramName;   // the program a hand-off is trying to start
   std::string DataFileName;  // the data file the file steps last named
   int16_t SavedRow = 0;      // the cursor row when the error trap was entered
+  KeyBox ScreenKeys;         // the keys of the screen in use, which F1 shows
 };
 
 }  // namespace unitprof

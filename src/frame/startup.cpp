@@ -3,6 +3,7 @@
 #include "frame/startup.h"
 
 #include "frame/error_trap.h"
+#include "frame/key_box.h"
 #include "frame/line_numbers.h"
 #include "frame/profile_menu.h"
 #include "profiles/field_labels.h"
@@ -28,6 +29,21 @@ class InstalledTrap {
   ErrorTrap trap_;
 };
 
+// F1 at a key wait shows the key box of the screen in use, for as long as RunProgram runs.
+class InstalledKeyBox : public HelpKeyHandler {
+ public:
+  explicit InstalledKeyBox(Program& program) : program_(program) {
+    program_.console.InstallHelpKeyHandler(this);
+  }
+  ~InstalledKeyBox() override { program_.console.InstallHelpKeyHandler(nullptr); }
+  InstalledKeyBox(const InstalledKeyBox&) = delete;
+  InstalledKeyBox& operator=(const InstalledKeyBox&) = delete;
+  bool TakeHelpKey() override { return ShowKeyBox(program_); }
+
+ private:
+  Program& program_;
+};
+
 // The captions file is open only while its routines run; one that an error unwound out of
 // is let go, or its next opening would find the channel still in use.
 void AbandonCaptionsFile(Program& program) {
@@ -40,6 +56,7 @@ void RunProgram(Program& program) {
   program.console.SetLine(lines::kStartUp);
   program.MenuChoice = 1;
   InstalledTrap trap(program);
+  InstalledKeyBox key_box(program);
   bool starting = true;
   bool restarting = false;
   for (;;) {

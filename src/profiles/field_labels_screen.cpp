@@ -2,6 +2,7 @@
 // place, F10 writing them to the captions file, Esc reading it again.
 #include <string>
 
+#include "frame/key_box.h"
 #include "frame/keys.h"
 #include "frame/line_numbers.h"
 #include "frame/messages.h"
@@ -11,6 +12,12 @@
 namespace unitprof {
 namespace {
 
+KeyBox SetUpKeys(const SuiteContext& context) {
+  return RowsScreenKeys("Keys of the caption set-up", context.EnterKeyName, "caption", {}, true,
+                        "save the seven captions and return to the menu",
+                        "drop this visit's changes and return to the menu");
+}
+
 // Line 2050: the frame with its two-part title, the help lines and the captions as they
 // stand now in the left column, which stays as drawn while the screen is open.
 void DrawSetUpScreen(Program& program) {
@@ -18,6 +25,7 @@ void DrawSetUpScreen(Program& program) {
   const SuiteContext& context = program.context;
   MenuParams& menu = program.menu;
   console.SetLine(lines::kSetUpDrawing);
+  program.ScreenKeys = SetUpKeys(context);
   console.Clear();
   menu.BoxLeft = 0;
   menu.TitleBg = context.ColorTitle;

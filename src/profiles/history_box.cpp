@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "frame/cp437.h"
+#include "frame/key_box.h"
 #include "frame/keys.h"
 #include "frame/messages.h"
 #include "frame/profile_menu.h"
@@ -136,6 +137,14 @@ void HistoryBox(Program& program, int r) {
   Console& console = program.console;
   const SuiteContext& context = program.context;
   const ScreenBuffer screen = console.Screen();
+  // F1 over the box shows the box's own keys.
+  const KeyBox screen_keys = program.ScreenKeys;
+  program.ScreenKeys = {"Keys of the history",
+                        {{"\x18 \x19", "one line up or down"},
+                         {"PgUp PgDn", "a page up or down"},
+                         {"Home End", "the newest or the oldest save"},
+                         {"Esc F2", "close the box, back to the field"},
+                         {"F1", "show this box"}}};
   const std::string& identifier = context.UnitNumbers[r];
   const std::string records_path = context.DataPath + kProfileFileName;
   FileSystem& files = console.Files();
@@ -176,9 +185,9 @@ void HistoryBox(Program& program, int r) {
       top = std::max(0, top - 1);
     } else if (key == ExtendedKey(kScanDown)) {
       top = std::min(last_top, top + 1);
-    } else if (key == ExtendedKey(kScanPageUp)) {
+    } else if (key == ExtendedKey(kScanPgUp)) {
       top = std::max(0, top - kLineRows);
-    } else if (key == ExtendedKey(kScanPageDown)) {
+    } else if (key == ExtendedKey(kScanPgDn)) {
       top = std::min(last_top, top + kLineRows);
     } else if (key == ExtendedKey(kScanHome)) {
       top = 0;
@@ -189,6 +198,7 @@ void HistoryBox(Program& program, int r) {
     }
   }
   console.RestoreScreen(screen);
+  program.ScreenKeys = screen_keys;
 }
 
 }  // namespace unitprof

@@ -16,8 +16,8 @@ std::vector<std::string> HistoryBoxLines(const std::vector<TracedEntry>& entries
 
 // Shows unit r's history of saves, newest first, in a box over rows 2 to 21; the arrow
 // keys, PgUp, PgDn, Home and End scroll it, Esc (or F2) closes it, and the screen is then
-// as it was. Nothing it reads goes to the error trap: a history that cannot be read says so
-// in the box.
+// as it was (F1 meanwhile shows the box's keys). Nothing it reads goes to the error trap: a history
+// that cannot be read says so in the box.
 void HistoryBox(Program& program, int r);
 
 }  // namespace unitprof

@@ -5,42 +5,100 @@
 #include <string>
 #include <vector>
 
+#include "frame/key_box.h"
 #include "frame/keys.h"
 #include "frame/line_numbers.h"
 #include "frame/messages.h"
 #include "frame/profile_menu.h"
+#include "profiles/assignment.h"
 #include "profiles/format_phone.h"
 #include "profiles/history_box.h"
 #include "profiles/profile_file.h"
 #include "profiles/profile_history.h"
+#include "profiles/unit_finder.h"
 #include "screen/packed_date.h"
-#include "screen/salutation.h"
 
 namespace unitprof {
 namespace {
 
 const std::string kEscapeKey(1, kEscape);
-// Exit keys of the edit loop in the field editor's key coding: F10 ("D"), Esc and F2 ("<").
-const std::string kEditExitKeys =
-    std::string("D") + static_cast<char>(kEscape) + static_cast<char>(kScanF2);
-const std::string kHistoryKey(1, static_cast<char>(kScanF2));
+// Exit keys of the edit loop in the field editor's key coding: F10 ("D") and Esc.
+const std::string kEditExitKeys = std::string("D") + static_cast<char>(kEscape);
+// Exit keys of the number entry: Esc, and F2 and Down, which open the unit finder.
+const std::string kNumberExitKeys =
+    kEscapeKey + static_cast<char>(kScanF2) + static_cast<char>(kScanDown);
 
-// Field `i` of the occupant record last read; "" when the suite's layout has no such field.
-const std::string& OccupantField(const SuiteContext& context, int i) {
-  static const std::string kNone;
-  return i < static_cast<int>(context.OccupantFields.size()) ? context.OccupantFields[i] : kNone;
+bool OpensTheFinder(const std::string& end_key) {
+  return end_key == std::string(1, static_cast<char>(kScanF2)) ||
+         end_key == std::string(1, static_cast<char>(kScanDown));
 }
 
-// Lines 3190 and 3200: asks for a unit's number until one in the suite's list is typed.
-// Returns its position r, or 0 when the user pressed Esc.
-int EnterUnitNumber(Program& program) {
+KeyBox NumberEntryKeys(const SuiteContext& context) {
+  KeyBox box{"Keys of the number entry",
+             {{"Letters, digits", "the " + context.UnitNoun + "'s number, as the suite lists it"},
+              {context.EnterKeyName, "open its profile (a seventh character needs none)"},
+              {"F2 \x19", "search by name or text"}}};
+  for (const KeyBoxLine& line : FieldEditingKeys()) box.lines.push_back(line);
+  box.lines.push_back({"Esc", "return to the " + context.UnitNoun + " Profile Menu"});
+  box.lines.push_back({"F1", "show this box"});
+  return box;
+}
+
+KeyBox ReviewKeys(const SuiteContext& context) {
+  KeyBox box = RowsScreenKeys("Keys of the profile", context.EnterKeyName, "field", {}, true,
+                              "save the profile and return to the menu",
+                              "return to the menu without saving");
+  // Before the last line, F1's own.
+  box.lines.insert(box.lines.end() - 1, {"F2", "the " + context.UnitNoun + "'s history of saves"});
+  return box;
+}
+
+// F2 at any key wait of the edit loop shows the unit's history box over the screen, as F1
+// shows the key box: the field edit goes on as it was, cursor and all, when it closes.
+class HistoryKeyInstalled {
+ public:
+  HistoryKeyInstalled(Program& program, int r) : console_(program.console) {
+    console_.InstallViewKey(ExtendedKey(kScanF2), [&program, r] {
+      HistoryBox(program, r);
+      return true;
+    });
+  }
+  ~HistoryKeyInstalled() { console_.InstallViewKey("", nullptr); }
+  HistoryKeyInstalled(const HistoryKeyInstalled&) = delete;
+  HistoryKeyInstalled& operator=(const HistoryKeyInstalled&) = delete;
+
+ private:
+  Console& console_;
+};
+
+// Lines 3190 and 3200: the prompt, the hint lines and the empty entry.
+void DrawNumberEntry(Program& program) {
   Console& console = program.console;
+  const SuiteContext& context = program.context;
+  console.SetLine(lines::kReviewOpening);
+  program.ScreenKeys = NumberEntryKeys(context);
+  console.SetColor(7, 0);  // as the profile menu leaves it, also when the finder went back
+  console.Clear();
+  EscHintLine(program);
+  // Below the Esc hint, in its colours: the key of the finder.
+  console.MoveCursor(24, 23);
+  console.SetColor(context.ColorHeading, 0);
+  console.Write("Press F2 or \x19 to search by name or text.");
+  // The prompt ends in column 46 whatever the noun's length.
+  console.SetColor(context.ColorLabel, 0);
+  console.MoveCursor(10, 33 - static_cast<int>(context.UnitNoun.size()));
+  console.Write("Enter " + context.UnitNoun + " number:");
+  console.SetLine(lines::kReviewNumberEntry);
+}
+
+// Lines 3190 and 3200: asks for a unit's number until one in the suite's list is typed, or
+// is chosen in the unit finder. Returns its position r, or 0 when the user pressed Esc.
+int EnterUnitNumber(Program& program) {
   const SuiteContext& context = program.context;
   EditParams& edit = program.edit;
 
-  console.SetLine(lines::kReviewOpening);
+  program.console.SetLine(lines::kReviewOpening);
   edit.NavigationKeys = 0;
-  edit.ExitKeys = kEscapeKey;
   edit.AutoExit = 1;
   edit.AllowChars.clear();
   edit.RejectChars.clear();
@@ -48,15 +106,9 @@ int EnterUnitNumber(Program& program) {
   edit.FieldStyle = 1;
   program.menu.BoxLeft = 2;
   std::string entered_number;
-  console.Clear();
-  EscHintLine(program);
-  // The prompt ends in column 46 whatever the noun's length.
-  console.SetColor(context.ColorLabel, 0);
-  console.MoveCursor(10, 33 - static_cast<int>(context.UnitNoun.size()));
-  console.Write("Enter " + context.UnitNoun + " number:");
-
-  console.SetLine(lines::kReviewNumberEntry);
+  DrawNumberEntry(program);
   for (;;) {
+    edit.ExitKeys = kNumberExitKeys;
     edit.FieldText = entered_number;
     edit.Row = 10;
     edit.Column = 48;
@@ -65,6 +117,14 @@ int EnterUnitNumber(Program& program) {
     RunFieldEditor(program);
     entered_number = edit.FieldText;
     if (edit.EndKey == kEscapeKey) return 0;
+    if (OpensTheFinder(edit.EndKey)) {
+      // What was typed so far is where the search starts.
+      const int chosen = UnitFinder(program, entered_number);
+      if (chosen != 0) return chosen;
+      entered_number.clear();
+      DrawNumberEntry(program);
+      continue;
+    }
     if (entered_number.empty()) {
       ErrorTone(program);
       continue;
@@ -123,20 +183,15 @@ void DrawAssignment(Program& program, int r) {
   RunMenuSelector(program);
 
   ReadOccupantRecord(console, context, r);
-  std::string title_text, initials_text, salutation_text;
-  {
-    LineScope line(console, lines::kBuildSalutation);
-    BuildSalutation(title_text, initials_text, salutation_text, OccupantField(context, 2));
-  }
+  const std::string salutation_and_name = SalutationAndName(program);
   console.MoveCursor(4, 4);
-  if (OccupantField(context, 1) == std::string(15, ' ')) {
-    console.WriteLine("No " + context.OccupantNoun + " is assigned to this " + context.UnitNoun +
-                      ".");
+  if (!IsAssigned(context)) {
+    console.WriteLine(NobodyAssignedText(context));
     return;
   }
   console.WriteLine("Currently assigned to:");
   console.MoveCursor(6, 4);
-  console.WriteLine(salutation_text + OccupantField(context, 1));
+  console.WriteLine(salutation_and_name);
   for (int row = 7; row <= 9; ++row) {
     console.MoveCursor(row, 4);
     console.WriteLine(OccupantField(context, row - 4));
@@ -170,6 +225,7 @@ void DrawFields(Program& program, const ProfileRecord& profile) {
   const int left = program.menu.BoxLeft;
 
   console.SetLine(lines::kReviewFields);
+  program.ScreenKeys = ReviewKeys(context);
   EditParams& edit = program.edit;
   edit.ExitKeys = kEditExitKeys;
   edit.NavigationKeys = 1;
@@ -315,6 +371,7 @@ void EditProfile(Program& program, int r, const ProfileRecord& as_loaded, Profil
   EditParams& edit = program.edit;
 
   console.SetLine(lines::kReviewEditLoop);
+  const HistoryKeyInstalled history_key(program, r);
   // The mark and the key go back as loaded, from the valid record or the blank one.
   ProfileRecord loaded = as_loaded;
   int field = 1;
@@ -337,8 +394,6 @@ void EditProfile(Program& program, int r, const ProfileRecord& as_loaded, Profil
       ++field;
     } else if (key == kEscapeKey) {
       return;
-    } else if (key == kHistoryKey) {
-      HistoryBox(program, r);  // then the same field again, as it was
     } else if (key == "D") {
       if (SaveEditedProfile(program, r, loaded, profile)) return;
       RedrawEditRows(program, profile);  // given up: the same field is edited again

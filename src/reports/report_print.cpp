@@ -203,11 +203,18 @@ bool PrinterPrepScreen(Program& program) {
   console.Write("\xFE - Press any key to continue.");
   EscHintLine(program);
   console.SetLine(lines::kPrinterBoxKey);
+  program.ScreenKeys = {"Keys of the printer box",
+                        {{"Esc", "return to the menu without printing"},
+                         {"Any other key", "start printing"},
+                         {"Spacebar", "while printing: pause, then Y goes on, N stops"},
+                         {"F1", "show this box"}}};
   return console.WaitKey() != std::string(1, kEscape);
 }
 
 void PrintRun(Program& program, const ReportFlags& flags) {
   Console& console = program.console;
+  // During the run the spacebar is the one key: F1 is no key of it.
+  program.ScreenKeys = {};
   PrintCounts counts;
   console.SetLine(lines::kReportHeading);
   counts.SelectedCount = CountSelected(flags);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "frame/key_box.h"
 #include "frame/keys.h"
 #include "frame/line_numbers.h"
 #include "frame/profile_menu.h"
@@ -14,6 +15,12 @@ namespace unitprof {
 namespace {
 
 constexpr int kFieldCount = 7;
+
+KeyBox SelectionKeys(const SuiteContext& context) {
+  return RowsScreenKeys("Keys of the report selection", context.EnterKeyName, "field",
+                        {{"Y N", "print this field, or not"}}, false, "print the fields marked YES",
+                        "return to the menu; the marks are forgotten");
+}
 
 // Line 3810: the frame, the captions with their dashes, seven "NO" and the key line.
 void DrawSelection(Program& program, ReportFlags& flags) {
@@ -32,6 +39,7 @@ void DrawSelection(Program& program, ReportFlags& flags) {
   menu.MenuTitle = "To print reports, select each field to be printed";
   menu.Mode = "13";
   program.edit.ExitKeys = std::string("D") + static_cast<char>(kEscape);
+  program.ScreenKeys = SelectionKeys(context);
 
   console.SetColor(7, 0);
   console.Clear();

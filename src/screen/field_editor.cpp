@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "frame/cp437.h"
 #include "frame/keys.h"
 #include "screen/field_editor_session.h"
 #include "screen/tones.h"
@@ -224,7 +225,10 @@ StepEnd HandleKey(EditSession& session) {
 
   const bool extended = IsExtendedKey(key);
   char code = extended ? key[1] : key[0];
-  if (!extended && params.UpperCase == 1 && code >= 'a' && code <= 'z') code -= 'a' - 'A';
+  // a to z, and the accented letters whose capital code page 437 has (e acute: E acute).
+  if (!extended && params.UpperCase == 1) {
+    code = static_cast<char>(Cp437Capital(static_cast<unsigned char>(code)));
+  }
   if (params.MessagePending >= 1) EraseMessage(session);
 
   const bool own_code =
@@ -326,7 +330,9 @@ bool AcceptsTypedCharacter(const EditParams& params, char c) {
   const bool allowed_listed = params.AllowChars.find(c) != std::string::npos;
   const bool rejected = params.RejectChars.find(c) != std::string::npos;
   if ((!params.AllowChars.empty() && !allowed_listed) || rejected) return false;
-  return !params.AllowChars.empty() || (code >= 32 && code <= 126);
+  // The printable ASCII, and the letters, signs and lines of code page 437 above 127; not
+  // the control codes, nor 127, which printers take for DEL.
+  return !params.AllowChars.empty() || (code >= 32 && code <= 126) || code >= 128;
 }
 
 void FieldEditor(Console& console, EditParams& params) {

@@ -41,7 +41,8 @@ struct EditParams {
 void FieldEditor(Console& console, EditParams& params);
 
 // Whether text mode takes the typed character `c`: one of AllowChars when that is set,
-// else the codes 32 to 126; never one of RejectChars.
+// else the codes 32 to 126 and 128 to 255 (the letters, signs and lines of code page 437);
+// never one of RejectChars.
 bool AcceptsTypedCharacter(const EditParams& params, char c);
 
 }  // namespace unitprof

@@ -161,7 +161,7 @@ TEST(ProfileMenu, UpAndDownWrapAndEnterChoosesTheHighlightedItem) {
 
 TEST(ProfileMenu, ARefusedKeyBeepsAndChangesNothing) {
   ProgramRun run;
-  run.backend.Script({"9", ExtendedKey(59), "q"});  // 9, F1, q
+  run.backend.Script({"9", ExtendedKey(61), "q"});  // 9, F3, q
   run.Run();
   std::vector<ToneRecord> three_beeps;
   for (int i = 0; i < 3; ++i)

@@ -2,6 +2,8 @@
 // every pause, and the way the run ended.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -71,6 +73,17 @@ struct ProgramRun {
 // `width` characters of `row` from `column` on.
 inline std::string TextAt(const ScreenBuffer& screen, int row, int column, int width) {
   return screen.RowText(row).substr(column - 1, width);
+}
+
+// Every cell of `got` as in `want`, in the same colours, and the cursor in the same place and
+// shape.
+inline void ExpectSameScreen(const ScreenBuffer& got, const ScreenBuffer& want) {
+  EXPECT_EQ(got.TextDump(), want.TextDump());
+  EXPECT_EQ(ForegroundDump(got), ForegroundDump(want));
+  EXPECT_EQ(BackgroundDump(got), BackgroundDump(want));
+  EXPECT_EQ(got.CursorRow(), want.CursorRow());
+  EXPECT_EQ(got.CursorColumn(), want.CursorColumn());
+  EXPECT_EQ(got.Shape(), want.Shape());
 }
 
 // True when every cell of `width` cells of `row` from `column` on has these colours.

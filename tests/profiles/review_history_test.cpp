@@ -20,8 +20,8 @@ namespace {
 using namespace testing;
 
 const std::string kF2 = ExtendedKey(kScanF2);
-const std::string kPageDown = ExtendedKey(kScanPageDown);
-const std::string kPageUp = ExtendedKey(kScanPageUp);
+const std::string kPageDown = ExtendedKey(kScanPgDn);
+const std::string kPageUp = ExtendedKey(kScanPgUp);
 const std::string kEndKey = ExtendedKey(kScanEnd);
 const std::string kDamagedMessage =
     "Damaged record, shown blank: F10 saves anew, old bytes go to history.";

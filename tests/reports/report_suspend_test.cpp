@@ -87,10 +87,11 @@ bool ShowsTheMenu(const ScreenBuffer& screen) {
   return TextAt(screen, 10, 19, 30) == "   2 - Print the Unit Reports.";
 }
 
+// F1 is no key of the print run: at the question it is refused as any other key, with no box.
 TEST(ReportSuspend, TheQuestionAsksAndYesGoesOnWhereTheRunStopped) {
   InterruptedRun plain(Nothing, {});
-  for (const std::vector<std::string>& answer :
-       std::vector<std::vector<std::string>>{{"y"}, {"Y"}, {"x", "?", "y"}}) {
+  for (const std::vector<std::string>& answer : std::vector<std::vector<std::string>>{
+           {"y"}, {"Y"}, {"x", "?", "y"}, {ExtendedKey(kScanF1), "y"}}) {
     SCOPED_TRACE(::testing::PrintToString(answer));
     InterruptedRun suspended(SpaceAtFirstFieldLine, answer);
     const ScreenBuffer* question = suspended.WaitShowing(25, 20, kQuestion);
@@ -130,8 +131,8 @@ TEST(ReportSuspend, NoEndsTheRunWithAFormFeedAndALineEnd) {
 
 TEST(ReportSuspend, OtherKeysTypedWhilePrintingAreDropped) {
   InterruptedRun plain(Nothing, {});
-  for (const std::string& key :
-       std::vector<std::string>{"q", "Y", kEscKey, ExtendedKey(kScanF10)}) {
+  for (const std::string& key : std::vector<std::string>{"q", "Y", kEscKey, ExtendedKey(kScanF10),
+                                                         ExtendedKey(kScanF1), kUntypableKey}) {
     ReportRun run;
     run.WriteSuite(TwoUnits());
     run.backend.act_after = kFirstFieldLine;

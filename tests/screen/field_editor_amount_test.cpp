@@ -62,6 +62,9 @@ const AmountCase kAmountCases[] = {
 
     // Refused characters.
     {"LetterRefused", "", nullptr, "a1{Enter}", "100", "{Enter}", "E", "      1.00"},
+    // Code page 437's letters and signs, which text mode takes, are no part of an amount.
+    {"Cp437LetterAndSignRefused", "", nullptr, "{#130}1{#156}{Enter}", "100", "{Enter}", "EE",
+     "      1.00"},
     {"MinusOnlyOnThePlaceOne", "", nullptr, "1-{Enter}", "100", "{Enter}", "E", "      1.00"},
     {"SecondMinusRefused", "", nullptr, "--{Enter}", "-", "{Enter}", "E", "      -.00"},
     {"SecondPointRefused", "", nullptr, "1..{Enter}", "100", "{Enter}", "E", "      1.00"},

@@ -73,7 +73,10 @@ const TextCase kTextCases[] = {
     // Which typed characters are taken.
     {"ControlCharacterRefused", "", nullptr, "{#1}{Enter}", "", "{Enter}", "E"},
     {"CodeZeroRefused", "", nullptr, "{#0}{Enter}", "", "{Enter}", "E"},
-    {"CodeAbove126Refused", "", nullptr, "{#127}{#200}{#255}{Enter}", "", "{Enter}", "EEE"},
+    {"Code127Refused", "", nullptr, "{#127}{Enter}", "", "{Enter}", "E"},
+    // The letters, signs and lines of code page 437: e acute, a box corner, the no-break space.
+    {"CodesAbove127Taken", "", nullptr, "{#130}{#200}{#255}{Enter}", "\x82\xC8\xFF", "{Enter}", ""},
+    {"UntypableCharacterRefused", "", nullptr, "a{#0}b{Enter}", "ab", "{Enter}", "E"},
     {"PrintableBoundsTaken", "", nullptr, "~ !{Enter}", "~ !", "{Enter}", ""},
     {"AllowCharsAloneDecides", "", [](EditParams& e) { e.AllowChars = "a\x01"; }, "{#1}ab{Enter}",
      "\x01"
@@ -89,7 +92,11 @@ const TextCase kTextCases[] = {
      "ab{Enter}", "a", "{Enter}", "E"},
     {"LowerCaseKeptWithoutUpperCase", "", nullptr, "ab{Enter}", "ab", "{Enter}", ""},
     {"UpperCaseOnlyTouchesLetters", "", [](EditParams& e) { e.UpperCase = 1; }, "az1{#224}{Enter}",
-     "AZ1", "{Enter}", "E"},
+     "AZ1\xE0", "{Enter}", ""},
+    // e acute, u umlaut, n tilde, a ring have capitals in code page 437; a acute and sharp s
+    // have none.
+    {"UpperCaseMakesTheCapitalsCodePage437Has", "", [](EditParams& e) { e.UpperCase = 1; },
+     "{#130}{#129}{#164}{#134}{#160}{#225}{Enter}", "\x90\x9A\xA5\x8F\xA0\xE1", "{Enter}", ""},
     // Ctrl+End is the extended key of "u": the capital letter must not be made of it.
     {"UpperCaseLeavesExtendedKeysAlone", "", [](EditParams& e) { e.UpperCase = 1; }, "{CtrlEnd}",
      "", "{CtrlEnd}", ""},

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "small_suite.h"
 #include "support/read_only_folder.h"
 #include "tmux_session.h"
 
@@ -24,20 +25,7 @@ using testing::ReadOnlyFolder;
 using testing::RunProgram;
 using testing::TmuxSession;
 
-struct DemoSuite {
-  DemoSuite() {
-    char pattern[] = "/tmp/unitprof-datafiles-XXXXXX";
-    folder = mkdtemp(pattern);
-    std::string output;
-    made = RunProgram({MAKE_DEMO_SUITE, folder + "/suite"}, &output) == 0;
-    folder += "/suite";
-  }
-  ~DemoSuite() { fs::remove_all(fs::path(folder).parent_path()); }
-  std::string Context() const { return folder + "/SUITE.CTX"; }
-  std::string Data(const std::string& name) const { return folder + "/DATA/" + name; }
-  std::string folder;
-  bool made = false;
-};
+using testing::DemoSuite;
 
 std::string Slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

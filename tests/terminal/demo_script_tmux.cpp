@@ -53,7 +53,21 @@ TEST(DemoScript, NamesUnitsToTryAndThePdfsOfTheVisit) {
     for (const char* unit : {"A101", "A103", "B101", "SHOP2", "GARAGE1"}) {
       EXPECT_NE(start.find("  " + std::string(unit) + " "), std::string::npos) << unit << start;
     }
+    EXPECT_NE(start.find("Or press F2 (or the down arrow) at the number entry"), std::string::npos)
+        << start;
     tmux.SendKeys({"Enter"});
+    ASSERT_TRUE(tmux.WaitForText("Profile Menu")) << tmux.Screen();
+    // The number entry names the finder's key; the finder finds the demo's cafe.
+    tmux.SendKeys({"1"});
+    ASSERT_TRUE(tmux.WaitForText("Press F2 or ↓ to search by name or text.")) << tmux.Screen();
+    ASSERT_TRUE(tmux.WaitForCursor(10)) << tmux.Screen();
+    tmux.SendKeys({"F2"});
+    ASSERT_TRUE(tmux.WaitForText("Unit finder")) << tmux.Screen();
+    tmux.SendText("cafe");
+    ASSERT_TRUE(tmux.WaitForText("B204    Café Nero Ltd")) << tmux.Screen();
+    tmux.SendKeys({"Escape"});
+    ASSERT_TRUE(tmux.WaitForText("Enter Unit number:")) << tmux.Screen();
+    tmux.SendKeys({"Escape"});
     ASSERT_TRUE(tmux.WaitForText("Profile Menu")) << tmux.Screen();
     // A print run of the first field: a PDF in REPORTS/.
     tmux.SendKeys({"2"});

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "frame/cp437.h"
+#include "frame/keys.h"
 #include "frame/terminal/terminal_caps.h"
 #include "frame/terminal/terminal_glyphs.h"
 #include "frame/terminal/terminal_keys.h"
@@ -72,8 +73,18 @@ TEST(TypedCharacters, BecomeTheirCodePage437Bytes) {
       {3, "\x03"},
       {U'é', "\x82"},
       {U'║', "\xBA"},
-      {U'€', ""},
-      {U'中', ""},
+      {U'½', "\xAB"},
+      {0xA0, "\xFF"},  // the no-break space
+      // No code page 437 form, or one that is a control code's (Esc, Enter, code 1) or 127's:
+      // the key every screen refuses, never Esc or Enter.
+      {U'€', kUntypableKey},
+      {U'中', kUntypableKey},
+      {U'ø', kUntypableKey},
+      {U'←', kUntypableKey},
+      {U'♪', kUntypableKey},
+      {U'☺', kUntypableKey},
+      {U'⌂', kUntypableKey},
+      {0x85, kUntypableKey},  // a C1 control code
       {0, std::string("\0\x03", 2)},
   };
   for (const Case& c : cases) {

@@ -9,6 +9,7 @@
 #include "frame/cp437.h"
 #include "frame/screen_buffer.h"
 #include "frame/terminal/terminal_caps.h"
+#include "frame/terminal/terminal_emulator.h"
 #include "frame/terminal/terminal_glyphs.h"
 #include "frame/terminal/terminal_painter.h"
 #include "frame/terminal/terminal_palette.h"
@@ -42,7 +43,7 @@ TerminalCaps CapsFor(const TerminalKind& kind, bool& loaded) {
   } else {
     unsetenv("TMUX");
   }
-  TakeTmuxBackgroundErase(caps);
+  TakeMultiplexerBackgroundErase(caps);
   if (tmux == nullptr) {
     unsetenv("TMUX");
   } else {
@@ -483,16 +484,19 @@ TEST(PainterColors, PcPaletteTakesTheNearestOfThe256) {
   EXPECT_EQ(AttrForColors(14, 1, 8, TerminalPalette::kPc), (TerminalAttr{3, 4, true, false}));
 }
 
-TEST(PainterColors, PaletteSettingIsTerminalOrPc) {
+// The PC's colours unless SUITE_PALETTE=terminal asks for the terminal's own.
+TEST(PainterColors, PaletteSettingIsPcOrTerminal) {
   struct Case {
     const char* value;  // nullptr: unset
     bool ok;
     TerminalPalette palette;
   };
-  const Case cases[] = {
-      {nullptr, true, TerminalPalette::kTerminal},    {"", true, TerminalPalette::kTerminal},
-      {"terminal", true, TerminalPalette::kTerminal}, {"pc", true, TerminalPalette::kPc},
-      {"PC", false, TerminalPalette::kTerminal},      {"cga", false, TerminalPalette::kTerminal}};
+  const Case cases[] = {{nullptr, true, TerminalPalette::kPc},
+                        {"", true, TerminalPalette::kPc},
+                        {"terminal", true, TerminalPalette::kTerminal},
+                        {"pc", true, TerminalPalette::kPc},
+                        {"PC", false, TerminalPalette::kPc},
+                        {"cga", false, TerminalPalette::kPc}};
   const char* before = std::getenv("SUITE_PALETTE");
   const std::string saved = before == nullptr ? "" : before;
   for (const Case& c : cases) {
@@ -502,14 +506,14 @@ TEST(PainterColors, PaletteSettingIsTerminalOrPc) {
     } else {
       setenv("SUITE_PALETTE", c.value, 1);
     }
-    TerminalPalette palette = TerminalPalette::kTerminal;
+    TerminalPalette palette = TerminalPalette::kPc;
     std::string error;
     EXPECT_EQ(PaletteFromEnvironment(palette, error), c.ok);
     if (c.ok) {
       EXPECT_EQ(palette, c.palette);
     } else {
       EXPECT_EQ(error, std::string("SUITE_PALETTE is '") + c.value +
-                           "'; it may be terminal (the default) or pc.");
+                           "'; it may be pc (the default) or terminal.");
     }
   }
   if (before == nullptr) {
@@ -554,17 +558,27 @@ class SavedVariable {
   bool set_ = false;
 };
 
+// Inside tmux the screen and tmux entries erase in the background; under GNU screen, which
+// does only when set up to, only its "-bce" entries do, whatever the entry says.
 TEST(PainterTmux, ScreenAndTmuxEntriesEraseInTheBackgroundInsideTmux) {
   struct Case {
     const char* term;
     bool tmux, screen, bce;
   };
   const Case cases[] = {
-      {"tmux-256color", true, false, true},   {"screen-256color", true, false, true},
-      {"screen", true, false, true},          {"tmux-256color", false, false, false},
+      {"tmux-256color", true, false, true},
+      {"screen-256color", true, false, true},
+      {"screen", true, false, true},
+      {"tmux-256color", false, false, false},
       {"screen-256color", true, true, false},  // GNU screen inside tmux
       {"xterm-256color", true, false, true},   // has it anyway
       {"vt100", true, false, false},
+      {"xterm-256color", false, true, false},  // under GNU screen, as ~/.screenrc may set it
+      {"xterm-256color", true, true, false},
+      {"linux", false, true, false},
+      {"screen-256color-bce", false, true, true},  // screen with defbce on
+      {"screen-bce", true, true, true},
+      {"xterm-256color", false, false, true},
   };
   const SavedVariable tmux("TMUX");
   const SavedVariable sty("STY");
@@ -574,8 +588,39 @@ TEST(PainterTmux, ScreenAndTmuxEntriesEraseInTheBackgroundInsideTmux) {
     sty.Set(c.screen, "1.pts-0.host");
     TerminalCaps caps;
     ASSERT_TRUE(LoadTerminalCaps(c.term, caps));
-    TakeTmuxBackgroundErase(caps);
+    TakeMultiplexerBackgroundErase(caps);
     EXPECT_EQ(caps.bce, c.bce);
+  }
+}
+
+// REP is known by the terminal's own variables in xterm (XTERM_VERSION, with an xterm entry)
+// and in tmux (TMUX); where GNU screen's STY says that screen may stand in between, in
+// neither (the terminal is asked then).
+TEST(PainterRepeat, KnownByTheVariablesOfXtermAndTmux) {
+  struct Case {
+    const char* term;
+    bool xterm, tmux, screen, known;
+  };
+  const Case cases[] = {
+      {"xterm-256color", true, false, false, true},   {"xterm", true, false, false, true},
+      {"xterm-256color", false, false, false, false},  // mosh, xterm.js, any other
+      {"xterm-256color", false, true, false, true},   {"tmux-256color", false, true, false, true},
+      {"screen-256color", true, true, false, true},   // tmux started in an xterm
+      {"screen-256color", true, false, true, false},  // GNU screen started in an xterm
+      {"xterm-256color", true, false, true, false},   // the same, with xterm's TERM
+      {"tmux-256color", false, true, true, false},    // tmux and screen, one in the other
+      {"alacritty", true, false, false, false},       // started from an xterm
+  };
+  const SavedVariable xterm("XTERM_VERSION");
+  const SavedVariable tmux("TMUX");
+  const SavedVariable sty("STY");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.term) + (c.xterm ? " XTERM_VERSION" : "") + (c.tmux ? " TMUX" : "") +
+                 (c.screen ? " STY" : ""));
+    xterm.Set(c.xterm, "XTerm(388)");
+    tmux.Set(c.tmux, "/tmp/tmux-0/default,1,0");
+    sty.Set(c.screen, "1.pts-0.host");
+    EXPECT_EQ(RepeatKnownFromEnvironment(c.term), c.known);
   }
 }
 
@@ -588,7 +633,7 @@ TEST(PainterTmux, ScrolledEchoLineInsideTmuxCostsItsText) {
   sty.Set(false, "");
   TerminalCaps caps;
   ASSERT_TRUE(LoadTerminalCaps("tmux-256color", caps));
-  TakeTmuxBackgroundErase(caps);
+  TakeMultiplexerBackgroundErase(caps);
   const GlyphTable glyphs = BuildGlyphTable(GlyphEncoding::kUtf8, caps);
   ScreenPainter painter(caps, glyphs);
   VtScreen vt(25, 80, true, caps.bce);

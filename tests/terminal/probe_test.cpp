@@ -112,40 +112,11 @@ std::string FirstRows(const std::string& screen, int count) {
 
 // The colours of each cell of capture-pane -e output, row by row.
 std::vector<std::vector<TerminalAttr>> ParseColors(const std::string& capture) {
-  std::vector<std::vector<TerminalAttr>> rows(1);
-  TerminalAttr pen;
-  for (size_t i = 0; i < capture.size();) {
-    const auto byte = static_cast<unsigned char>(capture[i]);
-    if (byte == 0x1B && i + 1 < capture.size() && capture[i + 1] == '[') {
-      const size_t end = capture.find('m', i);
-      std::vector<int> params;
-      std::stringstream list(capture.substr(i + 2, end - i - 2));
-      for (std::string p; std::getline(list, p, ';');) params.push_back(std::atoi(p.c_str()));
-      if (params.empty()) params.push_back(0);
-      for (size_t k = 0; k < params.size(); ++k) {
-        const int p = params[k];
-        if (p == 0) pen = TerminalAttr{};
-        if (p == 1) pen.bold = true;
-        if (p == 22) pen.bold = false;
-        if (p == 7) pen.reverse = true;
-        if (p >= 30 && p <= 37) pen.fg = p - 30;
-        if (p >= 90 && p <= 97) pen.fg = p - 90 + 8;
-        if (p >= 40 && p <= 47) pen.bg = p - 40;
-        if (p >= 100 && p <= 107) pen.bg = p - 100 + 8;
-        if (p == 39) pen.fg = -1;
-        if (p == 49) pen.bg = -1;
-        if ((p == 38 || p == 48) && k + 2 < params.size()) {
-          (p == 38 ? pen.fg : pen.bg) = params[k + 2];
-          k += 2;
-        }
-      }
-      i = end + 1;
-    } else if (byte == '\n') {
-      rows.emplace_back();
-      ++i;
-    } else {
-      rows.back().push_back(pen);
-      i += byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+  std::vector<std::vector<TerminalAttr>> rows;
+  for (const auto& cells : testing::ParseCells(capture)) {
+    rows.emplace_back();
+    for (const testing::TmuxCell& cell : cells) {
+      rows.back().push_back(TerminalAttr{cell.fg, cell.bg, cell.bold, cell.reverse});
     }
   }
   return rows;
@@ -191,7 +162,27 @@ TEST_P(KeysUnderTerm, ReadAsTheDosKeyboardGivesThem) {
   probe.tmux.SendText("zé");
   EXPECT_EQ(probe.NextEcho(), "122");
   EXPECT_EQ(probe.NextEcho(), "130");
-  EXPECT_TRUE(probe.tmux.WaitForText("Text: axbzé"));
+  // A character that code page 437 lacks, and the glyphs of Esc and Enter, are one key each
+  // of code 0, which every screen refuses with the error tone: not dropped, and neither Esc
+  // nor typed text.
+  probe.tmux.SendText("€←中♪");
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(probe.NextEcho(), "0") << i;
+  probe.tmux.SendText("½");
+  EXPECT_EQ(probe.NextEcho(), "171");
+  EXPECT_TRUE(probe.tmux.WaitForText("Text: axbzé½"));
+}
+
+// In a Latin-1 locale on a Latin-1 terminal (luit between it and tmux), typed characters
+// come through the locale's character set: the letters code page 437 has as its bytes, the
+// others as the key of code 0.
+TEST(ProbeKeys, ReadThroughTheLocalesCharacterSet) {
+  Probe probe({.lang = "en_US.ISO-8859-1"}, {}, {LUIT_PROGRAM, "-encoding", "ISO-8859-1", "--"});
+  ASSERT_TRUE(probe.Ready()) << probe.tmux.Screen();
+  probe.tmux.SendText("zéÄü½£øß©");
+  for (const char* echo : {"122", "130", "142", "129", "171", "156", "0", "225", "0"}) {
+    EXPECT_EQ(probe.NextEcho(), echo);
+  }
+  EXPECT_TRUE(probe.tmux.WaitForText("Text: zéÄü½£ß"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Terms, KeysUnderTerm,
@@ -218,15 +209,23 @@ TEST(ProbeScreen, ShowsEveryGlyph) {
   }
 }
 
-// Each cell of the colour table in the terminal colours of its DOS pair.
+// Each cell of the colour table in the terminal colours of its DOS pair: by default the PC's
+// where the terminal has 256 colours, with SUITE_PALETTE=terminal the terminal's own.
 TEST(ProbeScreen, ShowsEveryColourPair) {
   struct Case {
     const char* term;
     int colors;
+    TerminalPalette palette;
   };
-  for (const Case& c : {Case{"xterm-256color", 256}, Case{"xterm", 8}}) {
-    SCOPED_TRACE(c.term);
-    Probe probe({.term = c.term});
+  for (const Case& c :
+       {Case{"xterm-256color", 256, TerminalPalette::kPc},
+        Case{"xterm-256color", 256, TerminalPalette::kTerminal},
+        Case{"xterm", 8, TerminalPalette::kPc}, Case{"xterm", 8, TerminalPalette::kTerminal}}) {
+    const bool own = c.palette == TerminalPalette::kTerminal;
+    SCOPED_TRACE(std::string(c.term) + (own ? " SUITE_PALETTE=terminal" : ""));
+    TmuxOptions options{.term = c.term};
+    if (own) options.env.emplace_back("SUITE_PALETTE", "terminal");
+    Probe probe(options);
     ASSERT_TRUE(probe.Ready()) << probe.tmux.Screen();
     const auto rows = ParseColors(probe.tmux.ScreenWithColors());
     ASSERT_GE(rows.size(), 20u);
@@ -235,7 +234,7 @@ TEST(ProbeScreen, ShowsEveryColourPair) {
         const std::vector<TerminalAttr>& cells = rows[11 + bg];
         const size_t digit = 6 + 4 * fg;  // the fg digit of " F b "
         ASSERT_GT(cells.size(), digit);
-        EXPECT_EQ(cells[digit], AttrForColors(fg, bg, c.colors)) << fg << " on " << bg;
+        EXPECT_EQ(cells[digit], AttrForColors(fg, bg, c.colors, c.palette)) << fg << " on " << bg;
       }
     }
   }
@@ -355,7 +354,7 @@ TEST(ProbeStart, RefusesWhatItCannotRunOn) {
       {{{"SUITE_SOUND", "loud"}}, "xterm-256color", "SUITE_SOUND is 'loud'"},
       {{{"SUITE_PALETTE", "cga"}},
        "xterm-256color",
-       "SUITE_PALETTE is 'cga'; it may be terminal (the default) or pc."},
+       "SUITE_PALETTE is 'cga'; it may be pc (the default) or terminal."},
   };
   for (const Case& c : cases) {
     // The probe ends before tmux may have noted its process, so the shell tells its status.

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/terminal/terminal_palette.h"
 #include "small_suite.h"
 #include "tmux_session.h"
 #include "vt_screen.h"
@@ -41,12 +42,15 @@ struct CellColors {
   int bg = 0;
 };
 
-// The colour number of an ANSI colour index (0 black, 1 red, 2 green, 3 yellow, 4 blue...).
-// Not one of the 16 (a colour of the 256-colour cube): -1.
+// The colour number of a terminal colour: of an ANSI colour index (0 black, 1 red, 2 green,
+// 3 yellow, 4 blue...), or of the PC palette's colour in the 256. Any other: -1.
 int ScreenColorOf(int ansi) {
   static const int kFromAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-  if (ansi < 0 || ansi > 15) return -1;
-  return kFromAnsi[ansi % 8] + (ansi >= 8 ? 8 : 0);
+  if (ansi >= 0 && ansi <= 15) return kFromAnsi[ansi % 8] + (ansi >= 8 ? 8 : 0);
+  for (int color = 0; color < 16; ++color) {
+    if (PcColorIndex(color) == ansi) return color;
+  }
+  return -1;
 }
 
 // `count` copies of a UTF-8 character.
@@ -56,47 +60,15 @@ std::string Repeat(const std::string& glyph, int count) {
   return text;
 }
 
-// The colours of every character of every row of a capture with -e.
+// The colours of every character of every row of a capture with -e (the terminal's own
+// colours as 7 on 0).
 std::vector<std::vector<CellColors>> ParseColors(const std::string& capture) {
-  std::vector<std::vector<CellColors>> rows(1);
-  CellColors current;
-  for (size_t i = 0; i < capture.size();) {
-    const unsigned char c = capture[i];
-    if (c == '\x1b' && i + 1 < capture.size() && capture[i + 1] == '[') {
-      const size_t end = capture.find('m', i);
-      if (end == std::string::npos) break;
-      std::vector<int> params;
-      std::string number;
-      for (size_t j = i + 2; j <= end; ++j) {
-        if (j == end || capture[j] == ';') {
-          params.push_back(number.empty() ? 0 : std::stoi(number));
-          number.clear();
-        } else {
-          number += capture[j];
-        }
-      }
-      for (size_t p = 0; p < params.size(); ++p) {
-        const int v = params[p];
-        if (v == 0) current = CellColors{};
-        if (v >= 30 && v <= 37) current.fg = ScreenColorOf(v - 30);
-        if (v >= 90 && v <= 97) current.fg = ScreenColorOf(v - 90 + 8);
-        if (v == 39) current.fg = 7;
-        if (v >= 40 && v <= 47) current.bg = ScreenColorOf(v - 40);
-        if (v >= 100 && v <= 107) current.bg = ScreenColorOf(v - 100 + 8);
-        if (v == 49) current.bg = 0;
-        if ((v == 38 || v == 48) && p + 2 < params.size() && params[p + 1] == 5) {
-          (v == 38 ? current.fg : current.bg) = ScreenColorOf(params[p + 2]);
-          p += 2;
-        }
-      }
-      i = end + 1;
-    } else if (c == '\n') {
-      rows.emplace_back();
-      ++i;
-    } else {
-      rows.back().push_back(current);
-      ++i;
-      while (i < capture.size() && (static_cast<unsigned char>(capture[i]) & 0xC0) == 0x80) ++i;
+  std::vector<std::vector<CellColors>> rows;
+  for (const auto& cells : testing::ParseCells(capture)) {
+    rows.emplace_back();
+    for (const testing::TmuxCell& cell : cells) {
+      rows.back().push_back(CellColors{cell.fg == -1 ? 7 : ScreenColorOf(cell.fg),
+                                       cell.bg == -1 ? 0 : ScreenColorOf(cell.bg)});
     }
   }
   return rows;
@@ -216,28 +188,57 @@ TEST(ProfileMenuInTmux, NoCellShowsInTheTerminalsOwnColours) {
         }
       }
     }
-    // The highlight bar: black on white, both set (with 8 colours, white is grey).
-    EXPECT_EQ(vt.At(9, 19).bg, std::string(term) == "xterm" ? 7 : 15);
-    EXPECT_EQ(vt.At(9, 19).fg, 0);
-    EXPECT_EQ(vt.At(1, 1).bg, 0);
+    // The highlight bar: black on white, both set (with 8 colours, white is grey; with 256,
+    // the PC's, the cube's white and black).
+    const bool pc = std::string(term) != "xterm";
+    EXPECT_EQ(vt.At(9, 19).bg, pc ? 231 : 7);
+    EXPECT_EQ(vt.At(9, 19).fg, pc ? 16 : 0);
+    EXPECT_EQ(vt.At(1, 1).bg, pc ? 16 : 0);
   }
 }
 
-// SUITE_PALETTE=pc: the PC's colours as the nearest of the 256-colour palette, which themes
-// leave alone (black 16, white 231, cyan 37).
-TEST(ProfileMenuInTmux, PcPaletteOnRequest) {
-  SuiteFolder suite;
-  ASSERT_FALSE(suite.path().empty());
-  WriteSuite(suite);
-  TmuxOptions options = MenuOptions(suite, "tmux-256color");
-  options.env.emplace_back("SUITE_PALETTE", "pc");
-  testing::VtScreen vt(25, 80, true, true);
-  ASSERT_TRUE(MenuAsSent(suite, options, vt));
-  EXPECT_EQ(vt.At(1, 1).bg, 16);
-  EXPECT_EQ(vt.At(9, 19).bg, 231);  // the highlight: 0 on ColorText (15)
-  EXPECT_EQ(vt.At(9, 22).fg, 16);
-  EXPECT_EQ(vt.At(6, 17).fg, 37);  // ColorFrame (3) on 0
-  EXPECT_EQ(vt.At(6, 17).bg, 16);
+// On a terminal of 256 colours the PC's colours, as the nearest of the 256-colour palette,
+// which themes leave alone (black 16, white 231, cyan 37, brown 130: #AF5F00, the nearest to
+// the PC's #AA5500), by default and with SUITE_PALETTE=pc; with SUITE_PALETTE=terminal the
+// terminal's own sixteen, as its theme tunes them (cyan is its colour 6, brown its 3).
+TEST(ProfileMenuInTmux, PaletteIsThePcsUnlessTheTerminalsIsAskedFor) {
+  struct Case {
+    const char* term;
+    const char* palette;  // SUITE_PALETTE, nullptr: unset
+    int frame;            // ColorFrame
+    int frame_shown, black, white;
+  };
+  const Case cases[] = {
+      {"xterm-256color", nullptr, 3, 37, 16, 231},
+      {"xterm-256color", nullptr, 6, 130, 16, 231},
+      {"xterm-256color", "pc", 6, 130, 16, 231},
+      {"tmux-256color", nullptr, 3, 37, 16, 231},
+      {"xterm-256color", "terminal", 3, 6, 0, 15},
+      {"xterm-256color", "terminal", 6, 3, 0, 15},
+      {"tmux-256color", "terminal", 3, 6, 0, 15},
+      {"xterm", nullptr, 6, 3, 0, 7},  // 8 colours: its own whatever is asked
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.term) + " SUITE_PALETTE=" + (c.palette ? c.palette : "(unset)") +
+                 " ColorFrame=" + std::to_string(c.frame));
+    SuiteFolder suite;
+    ASSERT_FALSE(suite.path().empty());
+    WriteSuite(suite);
+    std::string context = kContext;
+    const std::string frame = "ColorFrame=3\n";
+    context.replace(context.find(frame), frame.size(),
+                    "ColorFrame=" + std::to_string(c.frame) + "\n");
+    suite.Write("SUITE.CTX", context);
+    TmuxOptions options = MenuOptions(suite, c.term);
+    if (c.palette != nullptr) options.env.emplace_back("SUITE_PALETTE", c.palette);
+    testing::VtScreen vt(25, 80, true, true);
+    ASSERT_TRUE(MenuAsSent(suite, options, vt));
+    EXPECT_EQ(vt.At(6, 17).fg, c.frame_shown);  // ColorFrame on 0
+    EXPECT_EQ(vt.At(6, 17).bg, c.black);
+    EXPECT_EQ(vt.At(1, 1).bg, c.black);
+    EXPECT_EQ(vt.At(9, 19).bg, c.white);  // the highlight: 0 on ColorText (15)
+    EXPECT_EQ(vt.At(9, 22).fg, c.black);
+  }
 }
 
 TEST(ProfileMenuInTmux, ShowsTheMenuInItsColoursAndEscHandsOffToTheMainMenu) {

@@ -28,9 +28,11 @@ int StatusOf(int wait_status) {
   return -1;
 }
 
-// The environment of the parent with `env` set over it and the locale left to LANG.
+// The environment of the parent with `env` set over it, `unset` left out and the locale left
+// to LANG.
 std::vector<std::string> ChildEnvironment(
-    const std::vector<std::pair<std::string, std::string>>& env) {
+    const std::vector<std::pair<std::string, std::string>>& env,
+    const std::vector<std::string>& unset) {
   std::vector<std::pair<std::string, std::string>> settings = {{"TERM", "xterm-256color"}};
   for (const auto& [name, value] : env) {
     bool replaced = false;
@@ -47,6 +49,7 @@ std::vector<std::string> ChildEnvironment(
     const std::string text = *entry;
     const std::string name = text.substr(0, text.find('='));
     bool dropped = name == "LC_ALL" || name == "LC_CTYPE";
+    for (const std::string& left_out : unset) dropped = dropped || left_out == name;
     for (const auto& setting : settings) dropped = dropped || setting.first == name;
     if (!dropped) result.push_back(text);
   }
@@ -65,7 +68,7 @@ PtyProgram::PtyProgram(const std::vector<std::string>& command, const PtyOptions
   fcntl(master_, F_SETFD, FD_CLOEXEC);
   modes_at_start_ = Modes();
 
-  std::vector<std::string> environment = ChildEnvironment(options.env);
+  std::vector<std::string> environment = ChildEnvironment(options.env, options.unset);
   std::vector<char*> envp;
   for (std::string& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);

@@ -26,6 +26,9 @@ struct PtyOptions {
   // Set in the program's environment (LC_ALL and LC_CTYPE are unset, TERM is xterm-256color
   // unless given here).
   std::vector<std::pair<std::string, std::string>> env = {};
+  // Left out of the program's environment (TMUX, XTERM_VERSION: where the test runs is no
+  // terminal of the program's).
+  std::vector<std::string> unset = {};
   // The program's working directory ("" for the test's own).
   std::string directory = {};
   // Signals the program starts with ignored (as nohup leaves SIGHUP).

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "tmux_session.h"
+
 namespace unitprof::testing {
 
 SuiteFolder::SuiteFolder() {
@@ -28,6 +30,20 @@ std::string SuiteFolder::Read(const std::string& name) const {
   std::ostringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();
+}
+
+DemoSuite::DemoSuite() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "unitprof-demo-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) return;
+  folder = pattern + "/suite";
+  std::string output;
+  made = RunProgram({MAKE_DEMO_SUITE, folder}, &output) == 0;
+}
+
+DemoSuite::~DemoSuite() {
+  std::error_code ignored;
+  if (!folder.empty())
+    std::filesystem::remove_all(std::filesystem::path(folder).parent_path(), ignored);
 }
 
 const char kSmallSuiteCaptions[] =

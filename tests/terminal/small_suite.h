@@ -25,6 +25,19 @@ class SuiteFolder {
   std::string path_;
 };
 
+// The demo suite (make_demo_suite) in `folder`, a fresh folder's "suite" folder, removed with
+// it at the end; `made` tells whether it was written.
+struct DemoSuite {
+  DemoSuite();
+  ~DemoSuite();
+  DemoSuite(const DemoSuite&) = delete;
+  DemoSuite& operator=(const DemoSuite&) = delete;
+  std::string Context() const { return folder + "/SUITE.CTX"; }
+  std::string Data(const std::string& name) const { return folder + "/DATA/" + name; }
+  std::string folder;
+  bool made = false;
+};
+
 // The whole small suite in `suite`: SUITE.CTX (as SmallSuiteContext gives it), DATA/ with the
 // seven captions in UPROF.DAT, and blank TENANTS.DAT and LEASES.DAT records for every unit.
 void WriteSmallSuite(const SuiteFolder& suite, const std::vector<std::string>& units);

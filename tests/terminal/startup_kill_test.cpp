@@ -12,6 +12,7 @@
 #include <string>
 
 #include "pty_program.h"
+#include "small_suite.h"
 #include "tmux_session.h"
 
 namespace unitprof {
@@ -19,19 +20,7 @@ namespace {
 
 using testing::PtyProgram;
 
-// A demo suite in a fresh folder.
-struct DemoSuite {
-  DemoSuite() {
-    char pattern[] = "/tmp/unitprof-kills-XXXXXX";
-    folder = mkdtemp(pattern);
-    std::string output;
-    made = testing::RunProgram({MAKE_DEMO_SUITE, folder + "/suite"}, &output) == 0;
-    folder += "/suite";
-  }
-  ~DemoSuite() { std::filesystem::remove_all(std::filesystem::path(folder).parent_path()); }
-  std::string folder;
-  bool made = false;
-};
+using testing::DemoSuite;
 
 constexpr int kKillsPerShard = 40;
 
@@ -86,7 +75,9 @@ bool DrainUntil(PtyProgram& program, const std::string& text, size_t from = 0) {
 
 // The echo of a print run scrolls in a region of rows 1 to 24; a program ended between the
 // painter's two region changes would leave that region to the shell, so the way out sets
-// the whole screen (xterm-256color: CSI 1;rows r) just before leaving the alternate screen.
+// the whole screen (xterm-256color: CSI 1;rows r) just before leaving the alternate screen,
+// with only a fresh line on the bottom row between (for a terminal that does not carry out
+// the alternate screen, mosh's: the shell goes on below the program's last screen).
 TEST(LeavingTheTerminal, SetsTheScrollRegionToTheWholeScreen) {
   DemoSuite suite;
   ASSERT_TRUE(suite.made);
@@ -111,7 +102,8 @@ TEST(LeavingTheTerminal, SetsTheScrollRegionToTheWholeScreen) {
     const std::string& output = program.Output();
     const size_t left = output.rfind("\033[?1049l");
     ASSERT_NE(left, std::string::npos);
-    const std::string reset = "\033[1;" + std::to_string(rows) + "r";
+    const std::string reset =
+        "\033[1;" + std::to_string(rows) + "r\033[" + std::to_string(rows) + ";1H\r\n";
     EXPECT_EQ(output.rfind(reset, left), left - reset.size())
         << "before leaving: " << ::testing::PrintToString(output.substr(left > 40 ? left - 40 : 0));
   }

@@ -253,6 +253,51 @@ std::string TmuxSession::Row(int row) {
   return screen.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
+std::vector<std::vector<TmuxCell>> ParseCells(const std::string& capture) {
+  std::vector<std::vector<TmuxCell>> rows(1);
+  TmuxCell pen;
+  for (size_t i = 0; i < capture.size();) {
+    const auto byte = static_cast<unsigned char>(capture[i]);
+    if (byte == 0x1B && i + 1 < capture.size() && capture[i + 1] == '[') {
+      const size_t end = capture.find_first_of("ABCDEFGHJKSTfhlmnr", i + 2);
+      if (end == std::string::npos) break;
+      std::vector<int> params;
+      std::stringstream list(capture.substr(i + 2, end - i - 2));
+      for (std::string p; std::getline(list, p, ';');) params.push_back(std::atoi(p.c_str()));
+      if (params.empty()) params.push_back(0);
+      for (size_t k = 0; capture[end] == 'm' && k < params.size(); ++k) {
+        const int p = params[k];
+        if (p == 0) pen = TmuxCell{};
+        if (p == 1) pen.bold = true;
+        if (p == 22) pen.bold = false;
+        if (p == 7) pen.reverse = true;
+        if (p == 27) pen.reverse = false;
+        if (p >= 30 && p <= 37) pen.fg = p - 30;
+        if (p >= 90 && p <= 97) pen.fg = p - 90 + 8;
+        if (p >= 40 && p <= 47) pen.bg = p - 40;
+        if (p >= 100 && p <= 107) pen.bg = p - 100 + 8;
+        if (p == 39) pen.fg = -1;
+        if (p == 49) pen.bg = -1;
+        if ((p == 38 || p == 48) && k + 2 < params.size() && params[k + 1] == 5) {
+          (p == 38 ? pen.fg : pen.bg) = params[k + 2];
+          k += 2;
+        }
+      }
+      i = end + 1;
+    } else if (byte == '\n') {
+      rows.emplace_back();
+      ++i;
+    } else {
+      const size_t length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+      TmuxCell cell = pen;
+      cell.glyph = capture.substr(i, length);
+      rows.back().push_back(cell);
+      i += length;
+    }
+  }
+  return rows;
+}
+
 std::string TmuxSession::ScreenWithColors() {
   return Tmux({"capture-pane", "-p", "-e", "-t", kSession});
 }

@@ -22,6 +22,21 @@
 
 namespace unitprof::testing {
 
+// One cell of a pane as capture-pane -e shows it: its character (UTF-8) and its colours as
+// terminal colours (0-255; -1 the terminal's own), bold and reverse.
+struct TmuxCell {
+  std::string glyph;
+  int fg = -1;
+  int bg = -1;
+  bool bold = false;
+  bool reverse = false;
+  bool operator==(const TmuxCell&) const = default;
+};
+
+// The rows of a capture with -e (ScreenWithColors()) as cells. A row ends where tmux's
+// capture does: blanks erased at its end may be left out.
+std::vector<std::vector<TmuxCell>> ParseCells(const std::string& capture);
+
 struct TmuxOptions {
   std::string term = "xterm-256color";
   std::string lang = "C.UTF-8";
@@ -63,6 +78,8 @@ class TmuxSession {
   // The rows with the SGR escape sequences of their colours and attributes (capture-pane -e;
   // blanks in the default colours at the end of a row are left out).
   std::string ScreenWithColors();
+  // ScreenWithColors() as cells.
+  std::vector<std::vector<TmuxCell>> Cells() { return ParseCells(ScreenWithColors()); }
 
   // Polls Screen() until it contains `text`; false when the deadline passes first.
   bool WaitForText(const std::string& text, double seconds = kDefaultSeconds);

@@ -70,6 +70,45 @@ TEST_F(Check, ASoundSuiteHasNoFindings) {
   EXPECT_FALSE(std::filesystem::exists(Captions()));
 }
 
+// The letters, signs and lines of code page 437 above 127 are typed on the screens like any
+// other; a control byte is not.
+TEST_F(Check, Cp437LettersAreTypeableAControlByteIsNot) {
+  const struct {
+    const char* field;
+    const char* caption;
+    std::vector<std::string> findings;
+  } cases[] = {
+      {"M\x81ller & S\x94hne, \x9C"
+       "5 \xAB",
+       "Sch\x81ssel \xC4\xB4\xFF",
+       {}},
+      {"M\x81ller\x1B",
+       "Keys",
+       {"field 1: 1 byte that the review screen cannot type: 0x1B at "
+        "column 7"}},
+      {"ok",
+       "Schl\x81ssel\x7F",
+       {"line 1: 1 byte that the set-up screen cannot type: 0x7F at "
+        "column 10"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    WriteRecords({ProfileBytes({c.field}, "A1")});
+    std::vector<std::string> captions = kCaptions;
+    captions[0] = c.caption;
+    suite.WriteCaptions(CaptionLines(captions));
+    const CommandOutcome outcome = RunOnSuite();
+    std::string expected;
+    for (const std::string& finding : c.findings) {
+      expected += (finding.rfind("field", 0) == 0 ? Profiles() + " record 1 (Flat A1), "
+                                                  : Captions() + " ") +
+                  finding + "\n";
+    }
+    EXPECT_EQ(outcome.status, c.findings.empty() ? 0 : 1) << outcome.out;
+    EXPECT_EQ(outcome.out, expected);
+  }
+}
+
 TEST_F(Check, NamesEachDamageOnALineOfItsOwn) {
   const std::string sound_a1 = ProfileBytes({"2 front, 1 back"}, "A1");
   const std::string sound_c3 = ProfileBytes({"notes"}, "C3");
@@ -137,8 +176,8 @@ TEST_F(Check, NamesEachDamageOnALineOfItsOwn) {
          WriteRecords({ProfileBytes({"", "", "caf\x82 \x01|\tend"}, "A1"), std::string(261, '\0'),
                        sound_c3});
        },
-       {Profiles() + " record 1 (Flat A1), field 3: 3 bytes that the review screen cannot type: "
-                     "0x82 (\xC3\xA9) at column 4, 0x01 at column 6, 0x09 at column 8"}},
+       {Profiles() + " record 1 (Flat A1), field 3: 2 bytes that the review screen cannot type: "
+                     "0x01 at column 6, 0x09 at column 8"}},
       {"an untypeable byte in a caption",
        [&] {
          std::vector<std::string> captions = kCaptions;

@@ -7,11 +7,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "frame/keys.h"
@@ -19,11 +21,13 @@
 #include "frame/printer/printer_port.h"
 #include "frame/run_error.h"
 #include "frame/terminal/terminal_caps.h"
+#include "frame/terminal/terminal_emulator.h"
 #include "frame/terminal/terminal_encoding.h"
 #include "frame/terminal/terminal_glyphs.h"
 #include "frame/terminal/terminal_keys.h"
 #include "frame/terminal/terminal_painter.h"
 #include "frame/terminal/terminal_palette.h"
+#include "frame/terminal/terminal_query.h"
 #include "frame/terminal/terminal_signals.h"
 
 namespace unitprof {
@@ -35,6 +39,10 @@ constexpr char kFallbackTerm[] = "xterm-256color";
 constexpr int kEscDelayMs = 25;
 constexpr double kTicksPerSecond = 18.2;
 constexpr int kSilence = 32767;
+// Of the keys typed while the terminal answered, as many as ncurses can take back.
+constexpr size_t kTypedKept = 128;
+// The longest key sequence looked for among those typed then.
+constexpr size_t kLongestKey = 16;
 
 // Terminals known to take the DECSCUSR cursor shapes when their terminfo entry does not say.
 bool TakesCursorShapes(const std::string& term) {
@@ -74,11 +82,16 @@ void LeaveAtExit() {
   terminal_signals::Leave();
 }
 
+// How long the rest of a terminal's late answer to the start-up questions may take to come.
+constexpr int kAnswerRestMs = 100;
+
 // An Esc that starts a key sequence ncurses does not know (Alt+arrows, F-keys with
 // modifiers on some entries) comes over byte by byte, and its other bytes are already here,
 // where a lone Esc has none behind it. Such a sequence (ESC [ parameters final, or ESC O x)
-// is taken as one key without a DOS code, so that it is neither an Esc nor typed text.
-// Anything else after the Esc is given back to be read as it stands.
+// is taken as one key without a DOS code, so that it is neither an Esc nor typed text. So is
+// a terminal's answer to the start-up questions that came after their deadline (its device
+// attributes are such a sequence; its name and version are ESC P > | text ESC \). Anything
+// else after the Esc is given back to be read as it stands.
 bool SkipsUnknownSequence(WINDOW* keyboard) {
   std::vector<wint_t> taken;
   auto next = [&]() -> int {
@@ -96,10 +109,44 @@ bool SkipsUnknownSequence(WINDOW* keyboard) {
     int ch = next();
     while (ch >= 0x20 && ch <= 0x3F) ch = next();
     complete = ch >= 0x40 && ch <= 0x7E;
+  } else if (introducer == 'P' && next() == '>' && next() == '|') {
+    wtimeout(keyboard, kAnswerRestMs);
+    int previous = 0;
+    for (int ch = next(); ch >= 0 && !(previous == 0x1B && ch == '\\'); ch = next()) previous = ch;
+    wtimeout(keyboard, 0);
+    return true;  // a key never starts so; what is left of the answer is not waited for
   }
   if (complete) return true;
   for (auto it = taken.rbegin(); it != taken.rend(); ++it) unget_wch(static_cast<wchar_t>(*it));
   return false;
+}
+
+// The bytes typed while the terminal answered, as ncurses reads them from the terminal: each
+// key sequence it knows as its key code, every other byte as it stands (what is pushed back,
+// ncurses gives out as it stands). key_defined knows the entry's sequences and those
+// TerminalKeys binds; it finds a key at the start of a longer string too, so the shortest
+// that it finds is the key.
+std::vector<int> TypedKeys(std::string_view typed) {
+  std::vector<int> keys;
+  for (size_t at = 0; at < typed.size() && keys.size() < kTypedKept;) {
+    size_t length = 1;
+    int code = 0;
+    if (typed[at] == kEscape) {
+      const size_t longest = std::min(kLongestKey, typed.size() - at);
+      for (size_t n = 2; n <= longest && code <= 0; ++n) {
+        code = key_defined(std::string(typed.substr(at, n)).c_str());
+        length = n;
+      }
+    }
+    if (code > 0) {
+      keys.push_back(code);
+    } else {
+      keys.push_back(static_cast<unsigned char>(typed[at]));
+      length = 1;
+    }
+    at += length;
+  }
+  return keys;
 }
 
 }  // namespace
@@ -147,7 +194,7 @@ bool TerminalBackend::Setup(std::string& error) {
     error = "SUITE_SOUND is '" + sound_setting + "'; it may be bell (the default) or off.";
     return false;
   }
-  TerminalPalette palette = TerminalPalette::kTerminal;
+  TerminalPalette palette = TerminalPalette::kPc;
   if (!PaletteFromEnvironment(palette, error)) return false;
   if (tcgetattr(STDIN_FILENO, &s.original) != 0) {
     error = std::string("cannot read the terminal's modes: ") + std::strerror(errno);
@@ -173,14 +220,24 @@ bool TerminalBackend::Setup(std::string& error) {
     terminal_signals::Uninstall();
     return false;
   }
-  const GlyphEncoding encoding = ChooseGlyphEncoding(STDIN_FILENO, STDOUT_FILENO, flowless);
+  // The terminal is asked what the locale and the entry leave open: whether it takes UTF-8,
+  // and, where the entry has REP and the terminal is not known by its variables to carry it
+  // out, which emulator it is.
+  const char* term = std::getenv("TERM");
+  std::string name = term == nullptr ? "" : term;
+  TerminalCaps entry;
+  if (name.empty() || !LoadTerminalCaps(name, entry)) LoadTerminalCaps(kFallbackTerm, entry);
+  const bool locale_utf8 = TakeLocaleFromEnvironment();
+  TerminalQuestions questions;
+  questions.utf8 = !locale_utf8;
+  questions.version = !entry.rep.empty() && !RepeatKnownFromEnvironment(entry.name);
+  const TerminalAnswers answers = AskTerminal(STDIN_FILENO, STDOUT_FILENO, flowless, questions);
+  const GlyphEncoding encoding = ChooseGlyphEncoding(locale_utf8, answers);
 
   // ncurses takes the terminal in steps (its modes, the alternate screen, ours): a signal
   // from outside waits until the program holds it whole, and then restores all of it.
   const terminal_signals::OutsideSignalsHeld signals_held;
   // An entry the machine does not know (common over ssh) falls back to xterm's.
-  const char* term = std::getenv("TERM");
-  std::string name = term == nullptr ? "" : term;
   if (!name.empty()) s.screen = newterm(name.c_str(), stdout, stdin);
   if (s.screen == nullptr) {
     s.screen = newterm(kFallbackTerm, stdout, stdin);
@@ -200,6 +257,11 @@ bool TerminalBackend::Setup(std::string& error) {
     terminal_signals::Uninstall();
     error = "the terminal type '" + name + "' cannot place the cursor or clear the screen.";
     return false;
+  }
+  // REP only where the terminal is known to carry it out; elsewhere runs are written out.
+  if (!RepeatKnownFromEnvironment(name) &&
+      !(answers.named && RepeatKnownFromName(answers.version))) {
+    s.caps.rep.clear();
   }
   raw();
   noecho();
@@ -222,12 +284,17 @@ bool TerminalBackend::Setup(std::string& error) {
   keypad(s.keyboard, TRUE);
   wtimeout(s.keyboard, 0);
   s.keys.Bind();
+  // What was typed while the terminal answered is read as if typed now (ncurses gives back
+  // the last one pushed first).
+  const std::vector<int> typed = TypedKeys(answers.typed);
+  for (auto key = typed.rbegin(); key != typed.rend(); ++key) ungetch(*key);
+  s.keys_maybe_held = !typed.empty();
 
   if (s.caps.ss.empty() && TakesCursorShapes(name)) {
     s.caps.ss = "\033[%p1%d q";
     s.caps.se = "\033[0 q";
   }
-  TakeTmuxBackgroundErase(s.caps);
+  TakeMultiplexerBackgroundErase(s.caps);
   s.glyphs = BuildGlyphTable(encoding, s.caps);
   s.painter = std::make_unique<ScreenPainter>(s.caps, s.glyphs, palette);
   s.printer = std::make_unique<PrinterPort>(PrinterFromEnvironment());
@@ -258,13 +325,12 @@ void TerminalBackend::SetLeaveAndEnterBytes() {
   std::string leave = s.caps.sgr0 + s.caps.rmacs + s.caps.se + s.caps.rmkx;
   // The painter scrolls the echo in a region of rows 1-24 and sets the whole screen back
   // after; a program ended in between would leave the shell that region. The reset homes
-  // the cursor, so it goes before the switch back to the user's screen (or, with no
-  // alternate screen, the cursor is put back on the bottom row).
-  if (!s.caps.csr.empty()) {
-    leave += FormatCap(s.caps.csr, 0, s.rows - 1);
-    if (s.caps.rmcup.empty()) leave += FormatCap(s.caps.cup, s.rows - 1, 0);
-  }
-  leave += s.caps.rmcup.empty() ? "\r\n" : s.caps.rmcup;  // without one, a fresh line at least
+  // the cursor, so it goes before the switch back to the user's screen.
+  if (!s.caps.csr.empty()) leave += FormatCap(s.caps.csr, 0, s.rows - 1);
+  // A fresh line on the bottom row, then the user's screen: where the terminal has no
+  // alternate screen, or does not carry out the entry's (mosh, GNU screen unless set up
+  // to), the shell goes on below the program's last screen, not over it.
+  leave += FormatCap(s.caps.cup, s.rows - 1, 0) + "\r\n" + s.caps.rmcup;
   // The cursor's visibility goes last: some terminals keep it with the alternate screen.
   leave += s.caps.cnorm;
   terminal_signals::SetScreen(s.program, leave, s.caps.smcup + s.caps.enacs + s.caps.smkx);

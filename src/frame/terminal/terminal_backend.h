@@ -12,7 +12,7 @@ namespace unitprof {
 // The environment it reads: TERM (an entry the machine's terminfo lacks falls back to
 // xterm-256color), the locale (LANG, LC_ALL, LC_CTYPE), ESCDELAY (how long a lone Esc
 // waits for a key sequence to follow; 25 ms unless set), SUITE_SOUND ("bell", the default,
-// or "off"), SUITE_PALETTE ("terminal", the default, or "pc": see terminal_palette.h) and
+// or "off"), SUITE_PALETTE ("pc", the default, or "terminal": see terminal_palette.h) and
 // SUITE_PRINTER (see printer_port.h).
 class TerminalBackend : public Platform {
  public:

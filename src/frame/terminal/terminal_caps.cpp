@@ -110,8 +110,16 @@ bool LoadTerminalCaps(const std::string& name, TerminalCaps& caps) {
   return true;
 }
 
-void TakeTmuxBackgroundErase(TerminalCaps& caps) {
-  if (std::getenv("TMUX") == nullptr || std::getenv("STY") != nullptr) return;
+void TakeMultiplexerBackgroundErase(TerminalCaps& caps) {
+  if (std::getenv("STY") != nullptr) {
+    const std::string suffix = "-bce";
+    const bool says_screen_erases =
+        caps.name.size() >= suffix.size() &&
+        caps.name.compare(caps.name.size() - suffix.size(), suffix.size(), suffix) == 0;
+    if (!says_screen_erases) caps.bce = false;
+    return;
+  }
+  if (std::getenv("TMUX") == nullptr) return;
   if (caps.name.rfind("screen", 0) == 0 || caps.name.rfind("tmux", 0) == 0) caps.bce = true;
 }
 

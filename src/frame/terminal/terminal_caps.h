@@ -36,11 +36,12 @@ TerminalCaps ReadTerminalCaps(const std::string& name);
 // false when the machine has no such entry.
 bool LoadTerminalCaps(const std::string& name, TerminalCaps& caps);
 
-// tmux erases and scrolls in the current background, as a terminal with `bce` does, though
-// the screen and tmux entries it gives its panes do not say so: inside tmux (TMUX set, and
-// not GNU screen's STY, whose erasing takes the background only when set up to), such an
-// entry gets `bce`.
-void TakeTmuxBackgroundErase(TerminalCaps& caps);
+// A multiplexer erases and scrolls in the current background or not, whatever the entry in
+// use says. tmux does, though the screen and tmux entries it gives its panes do not say so:
+// inside tmux (TMUX set, and not GNU screen's STY), such an entry gets `bce`. GNU screen
+// does only when set up to (`defbce on`), with its "-bce" entries: under screen (STY set),
+// any other entry loses `bce` (xterm-256color, which users set in ~/.screenrc).
+void TakeMultiplexerBackgroundErase(TerminalCaps& caps);
 
 // The template `cap` with its parameters filled in and any padding ("$<5>") left out.
 std::string FormatCap(const std::string& cap, int p1, int p2 = 0);

@@ -1,19 +1,19 @@
-// Which characters the terminal can show: the locale's, or UTF-8 found by asking the terminal.
+// Which characters the terminal can show: the locale's, or UTF-8 that the terminal says it
+// takes.
 #pragma once
 
-#include <termios.h>
-
 #include "frame/terminal/terminal_glyphs.h"
+#include "frame/terminal/terminal_query.h"
 
 namespace unitprof {
 
-// Sets the character-type locale from the environment. A UTF-8 locale gives kUtf8. In any
-// other, the terminal is asked whether it takes UTF-8 (it is sent one two-byte character and
-// asked where the cursor went); if it does, the locale becomes C.UTF-8 so that typed
-// characters decode too. Otherwise the locale's character set (kLocale), or plain ASCII.
-// `original` is the terminal's mode (flow control already off), restored after the question;
-// the terminal is to be armed (terminal_signals::Arm), so that a signal during the question
-// restores it too.
-GlyphEncoding ChooseGlyphEncoding(int in_fd, int out_fd, const termios& original);
+// Sets the character-type locale from the environment; whether it is UTF-8 (else the
+// terminal is to be asked, TerminalQuestions::utf8).
+bool TakeLocaleFromEnvironment();
+
+// A UTF-8 locale gives kUtf8. In any other, a terminal that took the question's two bytes as
+// one character gives kUtf8 too, and the locale becomes C.UTF-8 so that typed characters
+// decode as well. Otherwise the locale's character set (kLocale), or plain ASCII.
+GlyphEncoding ChooseGlyphEncoding(bool locale_utf8, const TerminalAnswers& answers);
 
 }  // namespace unitprof

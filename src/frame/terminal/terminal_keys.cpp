@@ -5,7 +5,6 @@
 
 #include <vector>
 
-#include "frame/cp437.h"
 #include "frame/keys.h"
 
 namespace unitprof {
@@ -123,11 +122,7 @@ std::string TerminalKeys::ForKeyCode(int code) const {
 }
 
 std::string TerminalKeys::ForCharacter(char32_t ch) {
-  if (ch == 0) return ExtendedKey(3);  // Ctrl+@, as the DOS keyboard gives it
-  if (ch == 127) return std::string(1, kBackspace);
-  if (ch < 0x80) return std::string(1, static_cast<char>(ch));
-  const auto code = Cp437FromUnicode(ch);
-  return code ? std::string(1, static_cast<char>(*code)) : "";
+  return TypedKey(ch);
 }
 
 }  // namespace unitprof

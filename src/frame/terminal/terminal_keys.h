@@ -15,8 +15,8 @@ class TerminalKeys {
   void Bind();
   // The key for an ncurses key code ("" for a key the DOS keyboard has no code for).
   std::string ForKeyCode(int code) const;
-  // The key for a typed character: Backspace 127 becomes 8; a character outside code page
-  // 437 gives "".
+  // The key for a typed character, decoded from the locale's character set (UTF-8 or
+  // another): TypedKey.
   static std::string ForCharacter(char32_t ch);
 
  private:

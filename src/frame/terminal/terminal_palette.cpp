@@ -37,12 +37,12 @@ int DistanceSquared(int a, int b) {
 bool PaletteFromEnvironment(TerminalPalette& palette, std::string& error) {
   const char* value = std::getenv("SUITE_PALETTE");
   const std::string setting = value == nullptr ? "" : value;
-  if (setting.empty() || setting == "terminal") {
-    palette = TerminalPalette::kTerminal;
-  } else if (setting == "pc") {
+  if (setting.empty() || setting == "pc") {
     palette = TerminalPalette::kPc;
+  } else if (setting == "terminal") {
+    palette = TerminalPalette::kTerminal;
   } else {
-    error = "SUITE_PALETTE is '" + setting + "'; it may be terminal (the default) or pc.";
+    error = "SUITE_PALETTE is '" + setting + "'; it may be pc (the default) or terminal.";
     return false;
   }
   return true;

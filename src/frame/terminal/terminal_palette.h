@@ -1,5 +1,6 @@
-// Which colours the screen's sixteen colours become on the terminal: the terminal's own
-// sixteen (as the user has tuned them) or, where it has 256, the PC's colour display's.
+// Which colours the screen's sixteen colours become on the terminal: where it has 256, the
+// PC's colour display's, as the suite's colour numbers were chosen for it, or the terminal's
+// own sixteen (as the user or the theme has tuned them).
 #pragma once
 
 #include <string>
@@ -11,7 +12,7 @@ enum class TerminalPalette {
   kPc,        // the nearest of the 256-colour palette to the PC's (brown as brown)
 };
 
-// SUITE_PALETTE: "terminal" (or unset) or "pc". False, with `error` set, for anything else.
+// SUITE_PALETTE: "pc" (or unset) or "terminal". False, with `error` set, for anything else.
 bool PaletteFromEnvironment(TerminalPalette& palette, std::string& error);
 
 // The PC's colour `dos` (0-15) as 0xRRGGBB: the colour display's palette, brown (6) 0xAA5500.
