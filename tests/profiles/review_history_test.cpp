@@ -280,8 +280,9 @@ TEST(HistoryBox, ScrollsAndClosesWithTheScreenAndTheEditsAsTheyWere) {
   ReviewSuite suite;
   WriteFile(suite.DataFile("UNITHIST.DAT"), HistoryOfA101(40));
   suite.backend.Script(kOpenA101);
-  // Field 2 typed into, then the box opened from it.
-  suite.backend.Script({kDownKey, "b", "a", "y", kF2});
+  // Field 2 typed into (a blank first, which the edit keeps until it ends), then the box
+  // opened from it.
+  suite.backend.Script({kDownKey, " ", "b", "a", "y", kF2});
   std::vector<std::string> firsts;  // the user of the first line at each wait in the box
   suite.backend.on_wait = [&](const ScreenBuffer& screen) {
     if (screen.RowText(2).find("History of") != std::string::npos) {
@@ -290,18 +291,53 @@ TEST(HistoryBox, ScrollsAndClosesWithTheScreenAndTheEditsAsTheyWere) {
   };
   suite.backend.Script(
       {kDownKey, kPageDown, kEndKey, kDownKey, kPageUp, kHomeKey, kUpKey, "x", kEscKey});
+  // The edit goes on where it was: at the end of " bay".
+  suite.backend.Script({"!", kF10});
   suite.Run();
   // 40 lines, "user40" first, 17 rows a page: the last page starts at line 24 (user17). Down
   // at the end, Up at the top and a key the box refuses leave it where it is.
   const std::vector<std::string> expected = {"user40", "user39", "user22", "user17", "user17",
                                              "user34", "user40", "user40", "user40"};
   EXPECT_EQ(firsts, expected);
-  EXPECT_EQ(TextAt(suite.LastScreen(), 13, 26, 3), "bay");
-  const ScreenBuffer& before_box = suite.backend.waits[suite.backend.waits.size() - 11];
-  EXPECT_EQ(suite.LastScreen().TextDump(), before_box.TextDump());
-  EXPECT_EQ(ForegroundDump(suite.LastScreen()), ForegroundDump(before_box));
-  EXPECT_EQ(BackgroundDump(suite.LastScreen()), BackgroundDump(before_box));
-  EXPECT_EQ(EditedField(suite.LastScreen()), 2);
+  // The screen after the box is the one before it, cell for cell, the cursor where it was.
+  const std::vector<ScreenBuffer>& waits = suite.backend.waits;
+  size_t first_box = 0;
+  while (first_box < waits.size() &&
+         waits[first_box].RowText(2).find("History of") == std::string::npos) {
+    ++first_box;
+  }
+  ASSERT_LT(first_box + 9, waits.size());
+  const ScreenBuffer& before_box = waits[first_box - 1];
+  const ScreenBuffer& after_box = waits[first_box + 9];
+  EXPECT_EQ(TextAt(after_box, 13, 26, 4), " bay");
+  EXPECT_EQ(after_box.TextDump(), before_box.TextDump());
+  EXPECT_EQ(ForegroundDump(after_box), ForegroundDump(before_box));
+  EXPECT_EQ(BackgroundDump(after_box), BackgroundDump(before_box));
+  EXPECT_EQ(after_box.CursorColumn(), before_box.CursorColumn());
+  EXPECT_EQ(after_box.Shape(), before_box.Shape());
+  EXPECT_EQ(EditedField(after_box), 2);
+  ProfileRecord saved = BlankProfile("A101");
+  saved.Field(2) = "bay!";
+  EXPECT_EQ(suite.Profiles(), EncodeProfile(saved));
+}
+
+TEST(HistoryBox, F1OverTheBoxShowsTheBoxsKeys) {
+  ReviewSuite suite;
+  suite.backend.Script(kOpenA101);
+  suite.backend.Script({kF2, ExtendedKey(kScanF1)});
+  suite.Run();
+  const std::string shown = suite.LastScreen().TextDump();
+  EXPECT_NE(shown.find("Keys of the history"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("a page up or down"), std::string::npos) << shown;
+}
+
+TEST(HistoryBox, TheReviewScreensKeyBoxNamesF2) {
+  ReviewSuite suite;
+  suite.backend.Script(kOpenA101);
+  suite.backend.Script({ExtendedKey(kScanF1)});
+  suite.Run();
+  const std::string shown = suite.LastScreen().TextDump();
+  EXPECT_NE(shown.find("F2             the Unit's history of saves"), std::string::npos) << shown;
 }
 
 TEST(HistoryBox, SaysWhenThereIsNoHistoryYet) {
