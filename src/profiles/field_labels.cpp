@@ -79,10 +79,14 @@ bool SaveFieldLabels(Program& program, LockWait* wait) {
   // Held until the new file is in place, and let go on every way out.
   ReplaceLock lock;
   if (!console.LockReplacedFile(program.DataFileName, lock, wait)) return false;
-  // The captions the file holds now, under the lock, for the history's entry; a file that
-  // went missing since start-up gives the data-file message, as its opening would.
+  // The captions the file holds now, under the lock, for the history's entry. No file to
+  // replace (nothing was there to lock) holds none: the save makes it, as it always has.
   std::array<std::string, kLabelCount + 1> before;
   for (int error; (error = ReadLabelsFile(console.Files(), program.DataFileName, before)) != 0;) {
+    if (error == kFileNotFound && !lock.Held()) {
+      before = {};
+      break;
+    }
     if (console.Raise(error) == Recovery::kSkip) break;
   }
   HistoryEntry entry;

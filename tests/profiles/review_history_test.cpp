@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <time.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -145,6 +146,26 @@ TEST(HistoryOfSaves, ACaptionSaveNotesTheSevenCaptionsBeforeAndAfter) {
   suite.backend.Script({"3", kF10});
   suite.Run();
   EXPECT_EQ(EntriesOf(suite).size(), 1u);
+}
+
+TEST(HistoryOfSaves, ACaptionSaveOfAFileRemovedMeanwhileMakesItAgainWithAllItsCaptionsNew) {
+  ReviewSuite suite;
+  suite.backend.on_wait = [&](const ScreenBuffer& screen) {
+    if (screen.RowText(4).find("Current field name") != std::string::npos) {
+      std::filesystem::remove(suite.DataFile("UPROF.DAT"));
+    }
+  };
+  suite.backend.Script({"3", kF10});
+  suite.Run();
+  std::string expected;
+  for (int i = 1; i <= 7; ++i) expected += kCaptions[i] + "\r\n";
+  EXPECT_EQ(ReadFile(suite.DataFile("UPROF.DAT")), expected);
+  const std::vector<HistoryEntry> entries = EntriesOf(suite);
+  ASSERT_EQ(entries.size(), 1u);
+  for (int i = 1; i <= 7; ++i) {
+    EXPECT_EQ(entries[0].captions_before[i], "");
+    EXPECT_EQ(entries[0].captions_after[i], kCaptions[i]);
+  }
 }
 
 TEST(HistoryOfSaves, F10OverADamagedRecordKeepsItsBytesWhole) {
