@@ -145,8 +145,8 @@ bool DecodeChanges(const Json& object, HistoryEntry& entry, std::string& why) {
     Members change_members(item, why);
     HistoryChange change;
     const auto field = item.find("field");
-    if (field == item.end() ||
-        !change_members.Number(*field, "field", 1, kProfileFieldCount, change.field) ||
+    if (field == item.end()) return change_members.Fail("field", "a whole number from 1 to 7");
+    if (!change_members.Number(*field, "field", 1, kProfileFieldCount, change.field) ||
         !change_members.Cp437("caption", change.caption) ||
         !change_members.Cp437("before", change.before) ||
         !change_members.Cp437("after", change.after)) {

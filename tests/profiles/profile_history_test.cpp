@@ -116,6 +116,7 @@ TEST(HistoryLine, WhatIsNotAWellFormedEntryIsToldWhy) {
        "\"replaced\" is missing for a record that was not valid"},
       {with("\"field\":4", "\"field\":1"), "field 1 is listed out of order or twice"},
       {with("\"field\":4", "\"field\":8"), "\"field\" is not a whole number from 1 to 7"},
+      {with("{\"field\":4,", "{"), "\"field\" is not a whole number from 1 to 7"},
       {with("\"after\":\"2 keys\"", "\"after\":\"3 keys, 1 fob\""),
        "field 1 is listed with no change"},
       {with("\"after\":\"Jo\"", "\"after\":\"" + std::string(31, 'x') + "\""),
