@@ -24,6 +24,7 @@ class CommandPlatform : public Platform {
   void Pause(int) override {}
   int PrinterSend(std::string_view) override { return kDeviceUnavailable; }
   int PrinterEndJob() override { return 0; }
+  void PrinterDropHeld() override {}
   void PrinterAbandonJob() override {}
   int HandOff(const std::string&) override { return kFileNotFound; }
   FileSystem& Files() override { return files_; }

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "frame/files.h"
 #include "frame/printer/page_layout.h"
 #include "frame/printer/paper_size.h"
 #include "frame/unnamed_file.h"
@@ -81,21 +82,6 @@ bool ReadAll(int fd, const std::function<void(std::string_view)>& take) {
   }
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<size_t>(n));
-    } else if (n == 0) {
-      errno = EIO;
-      return false;
-    } else if (errno != EINTR) {
-      return false;
-    }
-  }
-  return true;
-}
-
 // An output: standard output or a device as it is, or a file written without a name and
 // linked into place when whole (or, where the file system has no unnamed files, written
 // beside its name and renamed), so that a failure or a kill leaves what was there before.
@@ -118,15 +104,19 @@ class Output {
       device_ = true;
       return fd_ >= 0 || Fail(errno);
     }
-    const size_t slash = path_.rfind('/');
-    const std::string folder = slash == std::string::npos ? "./" : path_.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? path_ : path_.substr(slash + 1);
-    fd_ = unitprof::OpenUnnamedFile(folder, "." + base, named_);
+    // A PDF that replaces another keeps its permission bits.
+    const mode_t mode =
+        ::stat(path_.c_str(), &info) == 0 ? info.st_mode & 07777 : unitprof::NewFileMode();
+    unitprof::RemoveStaleTemporaries(path_);
+    fd_ = unitprof::OpenUnnamedFor(path_, mode, named_);
     return fd_ >= 0 || Fail(errno);
   }
 
   ByteSink Sink() {
-    return [this](std::string_view bytes) { return WriteAll(fd_, bytes) || Fail(errno); };
+    return [this](std::string_view bytes) {
+      const int error = unitprof::WriteWhole(fd_, bytes);
+      return error == 0 || Fail(error);
+    };
   }
 
   // The output is whole: put in place and closed.
@@ -141,6 +131,10 @@ class Output {
     if (placed && !named_.empty()) {
       if (std::rename(named_.c_str(), path_.c_str()) != 0) return Fail(errno);
       named_.clear();
+    }
+    // The link or the rename is on disk once the folder is.
+    if (placed && !device_) {
+      if (const int error = unitprof::SyncFolder(unitprof::FolderOf(path_))) placed = Fail(error);
     }
     return placed;
   }

@@ -215,22 +215,32 @@ void Console::PrinterSendBlanks(int count) {
   PrinterWrite(std::string(std::max(count, 0), ' '));
 }
 
-void Console::PrinterEndJob() {
+void Console::PrinterEndJob(const std::function<void(const std::string& key)>& on_key) {
   if (!printer_job_open_) return;
   // Ended, or given up with a skip, the job is over; Esc at the printer prompt gives it up
-  // through PrinterAbandonJob, and so does Esc while the printer command is waited for.
-  Present();  // the run's last lines, while the printer finishes
+  // through PrinterAbandonJob, and so does Esc while the printer is waited for.
   bool given_up = false;
   Attempt([&] {
-    const int result = platform_.PrinterEndJob();
-    given_up = result == kPrinterJobGivenUp;
-    return given_up ? 0 : result;
+    for (;;) {
+      Present();  // the run's last lines while the printer finishes; a prompt wiped
+      const int result = platform_.PrinterEndJob();
+      if (result != kPrinterJobPaused) {
+        given_up = result == kPrinterJobGivenUp;
+        return given_up ? 0 : result;
+      }
+      const std::string key = ReadKey();
+      if (on_key && !key.empty()) on_key(key);
+    }
   });
   if (given_up) {
     PrinterAbandonJob();
     throw BackToMenu{};
   }
   printer_job_open_ = false;
+}
+
+void Console::PrinterDropHeld() {
+  if (printer_job_open_) platform_.PrinterDropHeld();
 }
 
 void Console::PrinterAbandonJob() {

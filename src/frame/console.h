@@ -118,9 +118,12 @@ class Console {
   // Ends the print job that the outputs since the last end began; nothing when none has
   // been tried since, so every way out of a run can end it without ending it twice. A job
   // that cannot be finished (a PDF that cannot be written) is a printer fault like any
-  // other: a retry tries to finish it again. Esc while it waits for a printer command gives
-  // the run up as Esc at the printer prompt does: to the menu.
-  void PrinterEndJob();
+  // other: a retry tries to finish it again. Esc while it waits for the printer gives the run
+  // up as Esc at the printer prompt does: to the menu; any other key that comes meanwhile is
+  // read and given to `on_key` (the spacebar's question), and the wait goes on.
+  void PrinterEndJob(const std::function<void(const std::string& key)>& on_key = {});
+  // The user stopped the run: what the printer holds and has not written is let go.
+  void PrinterDropHeld();
   // Gives the print run up, raising nothing: the error trap's way out of a failed run;
   // nothing when no job is open.
   void PrinterAbandonJob();

@@ -12,11 +12,11 @@
 #include "frame/file_calls.h"
 #include "frame/files.h"
 #include "frame/run_error.h"
+#include "frame/unnamed_file.h"
 
 namespace unitprof {
 namespace {
 
-using file_calls::FolderOf;
 using file_calls::IsHeldElsewhere;
 using file_calls::ReadAllAt;
 using file_calls::SetLock;

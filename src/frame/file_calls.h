@@ -1,5 +1,5 @@
-// The POSIX calls the file layer's parts share (files.cpp, file_replace.cpp, file_append.cpp):
-// locks and whole reads (each gives 0 or the errno), and the folder of a path.
+// The POSIX calls the file layer's parts share (files.cpp, file_append.cpp): locks and whole
+// reads, each giving 0 or the errno.
 #pragma once
 
 #include <sys/types.h>
@@ -15,8 +15,5 @@ int SetLock(int fd, short type, off_t offset, off_t length, bool wait);
 bool IsHeldElsewhere(int errno_value);
 // Up to `length` bytes from `offset`, fewer at the end of the file.
 int ReadAllAt(int fd, long offset, size_t length, std::string& bytes);
-
-// The folder of `path`: "." for a bare name, "/" for a name in the root.
-std::string FolderOf(const std::string& path);
 
 }  // namespace unitprof::file_calls

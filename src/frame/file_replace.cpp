@@ -2,20 +2,15 @@
 // unnamed where the file system allows (O_TMPFILE), which is synced, named and renamed over
 // the old one when the channel is closed, so that the named file is at every moment either
 // the old one or the new one complete, and a kill leaves nothing beside it.
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <ctime>
-#include <random>
 #include <string>
 
 #include "frame/cp437.h"
-#include "frame/file_calls.h"
 #include "frame/files.h"
 #include "frame/run_error.h"
 #include "frame/unnamed_file.h"
@@ -23,100 +18,9 @@
 namespace unitprof {
 namespace {
 
-using file_calls::FolderOf;
-
 // The steps of closing a replacing file, each done once however often the closing is
 // retried after a failure.
 enum CommitStep { kWriting, kSynced, kNamed, kRenamed, kFolderSynced };
-
-// The new file's own name is the old one's, this infix and six letters or digits: ".XXXXXX"
-// for a file named from the start (mkostemp's names), ".new.XXXXXX" for an unnamed file
-// named for the moment before its rename.
-constexpr char kNamedInfix[] = ".";
-constexpr char kLinkedInfix[] = ".new.";
-constexpr char kNameLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-constexpr size_t kRandomLetters = 6;
-// A new file named from the start that a killed copy left behind is removed by a later save
-// once it is this old; a younger one may be another copy's that it is still writing.
-constexpr time_t kStaleSeconds = 3600;
-
-std::string BaseNameOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The permission bits a file made by open(path, O_CREAT, 0666) would get.
-mode_t NewFileMode() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
-}
-
-std::string RandomLetters() {
-  static std::mt19937_64 generator{std::random_device{}()};
-  std::uniform_int_distribution<size_t> pick(0, sizeof kNameLetters - 2);
-  std::string letters;
-  for (size_t i = 0; i < kRandomLetters; ++i) letters += kNameLetters[pick(generator)];
-  return letters;
-}
-
-// True when `name` is `base`, `infix` and six letters or digits.
-bool IsTemporaryName(const std::string& name, const std::string& base, const std::string& infix) {
-  const std::string prefix = base + infix;
-  if (name.size() != prefix.size() + kRandomLetters ||
-      name.compare(0, prefix.size(), prefix) != 0) {
-    return false;
-  }
-  return std::all_of(name.begin() + static_cast<long>(prefix.size()), name.end(), [](char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-  });
-}
-
-// 0, or the errno of a lock on all of `fd`'s file, taken without waiting. The copy that
-// makes a new file holds this lock on it until the file is in place or given up, and a kill
-// lets it go: a new file nobody holds is nobody's work.
-int LockWholeFile(int fd) {
-  struct flock lock {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  for (;;) {
-    if (fcntl(fd, F_OFD_SETLK, &lock) == 0) return 0;
-    if (errno != EINTR) return errno;
-  }
-}
-
-// Removes the new files of this name that killed copies left: an unnamed one named before
-// its rename as soon as nobody holds it, one named from the start once it is also an hour
-// old (its maker may not yet have taken its lock). Nothing here is an error.
-void RemoveStaleNewFiles(const std::string& target) {
-  const std::string folder = FolderOf(target);
-  const std::string base = BaseNameOf(target);
-  DIR* dir = opendir(folder.c_str());
-  if (dir == nullptr) return;
-  const time_t now = time(nullptr);
-  while (const dirent* entry = readdir(dir)) {
-    const std::string name = entry->d_name;
-    const bool linked = IsTemporaryName(name, base, kLinkedInfix);
-    if (!linked && !IsTemporaryName(name, base, kNamedInfix)) continue;
-    const std::string path = folder + "/" + name;
-    const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) continue;
-    struct stat info {};
-    struct stat named {};
-    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-      const int locked = LockWholeFile(fd);
-      const bool old = now - info.st_mtime > kStaleSeconds;
-      // Where locks are not kept, age alone tells.
-      const bool stale = locked == 0 ? linked || old : locked != EAGAIN && locked != EACCES && old;
-      if (stale && lstat(path.c_str(), &named) == 0 && named.st_dev == info.st_dev &&
-          named.st_ino == info.st_ino) {
-        ::unlink(path.c_str());
-      }
-    }
-    ::close(fd);
-  }
-  closedir(dir);
-}
 
 // errno values of a link that this system cannot make for an unnamed file (no /proc, no
 // right to link by descriptor): the file is copied to a named one instead.
@@ -150,10 +54,11 @@ int FileSystem::OpenReplacing(const std::string& path, OpenFile& file) {
   } else if (errno != ENOENT) {
     return OpenErrorNumber(errno, native);
   }
-  RemoveStaleNewFiles(native);
+  RemoveStaleTemporaries(native);
   // A file of its own for every save, so that two copies of the program saving at the same
   // moment never write into one file: unnamed until it is complete where the file system
-  // allows, else named from the start.
+  // allows, else named from the start; marked at work (so that another copy's clean-up
+  // leaves it) and with the old file's mode, or no file is gone on with.
   int fd = -1;
   std::string staging;
   if (unnamed_files_) {
@@ -162,20 +67,8 @@ int FileSystem::OpenReplacing(const std::string& path, OpenFile& file) {
   }
   const bool unnamed = fd >= 0;
   if (!unnamed) {
-    staging = native + kNamedInfix + std::string(kRandomLetters, 'X');
-    fd = mkostemp(staging.data(), O_CLOEXEC);
+    fd = CreateTemporaryFor(native, permissions, staging);
     if (fd < 0) return OpenErrorNumber(errno, native);
-  }
-  // The lock tells another copy's clean-up that this file is at work; the mode is the old
-  // file's. Either failing leaves no file to go on with.
-  const int locked = LockWholeFile(fd);
-  const int refused = locked != 0 && !LocksUnsupported(locked) ? locked
-                      : fchmod(fd, permissions) != 0           ? errno
-                                                               : 0;
-  if (refused != 0) {
-    ::close(fd);
-    if (!unnamed) ::unlink(staging.c_str());
-    return IoErrorNumber(refused);
   }
   file = OpenFile{};
   file.fd = fd;
@@ -229,32 +122,24 @@ int FileSystem::CommitReplacing(OpenFile& file) {
 }
 
 int FileSystem::NameUnnamed(OpenFile& file) {
-  int error = EEXIST;
-  for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
-    const std::string name = file.target_path + kLinkedInfix + RandomLetters();
-    error = LinkUnnamed(file.fd, name);
-    if (error == 0) {
-      file.staging_path = name;
-      file.unnamed = false;
-      return 0;
-    }
+  std::string name;
+  if (LinkTemporaryFor(file.fd, file.target_path, name)) {
+    Note(FileEvent::kLink, "", name);
+    file.staging_path = name;
+    file.unnamed = false;
+    return 0;
   }
-  if (!CannotLinkHere(error)) return OpenErrorNumber(error, file.target_path);
+  const int link_error = errno;
+  if (!CannotLinkHere(link_error)) return OpenErrorNumber(link_error, file.target_path);
   // No way to name it here: its bytes go to a named new file, which takes its place.
-  std::string staging = file.target_path + kNamedInfix + std::string(kRandomLetters, 'X');
-  const int fd = mkostemp(staging.data(), O_CLOEXEC);
-  if (fd < 0) return OpenErrorNumber(errno, file.target_path);
   struct stat info {};
-  const int locked = LockWholeFile(fd);
-  int copied = 0;
-  if (locked != 0 && !LocksUnsupported(locked)) {
-    copied = IoErrorNumber(locked);
-  } else if (fstat(file.fd, &info) != 0 || fchmod(fd, info.st_mode & 07777) != 0) {
-    copied = IoErrorNumber(errno);
-  }
+  if (fstat(file.fd, &info) != 0) return IoErrorNumber(errno);
+  std::string staging;
+  const int fd = CreateTemporaryFor(file.target_path, info.st_mode & 07777, staging);
+  if (fd < 0) return OpenErrorNumber(errno, file.target_path);
   std::string bytes(static_cast<size_t>(file.staged_length), '\0');
-  if (copied == 0 &&
-      ::pread(file.fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) {
+  int copied = 0;
+  if (::pread(file.fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) {
     copied = IoErrorNumber(errno);
   }
   if (copied == 0) {
@@ -273,12 +158,6 @@ int FileSystem::NameUnnamed(OpenFile& file) {
   return 0;
 }
 
-int FileSystem::LinkUnnamed(int fd, const std::string& name) {
-  if (!LinkUnnamedFile(fd, name)) return errno;
-  Note(FileEvent::kLink, "", name);
-  return 0;
-}
-
 int FileSystem::RenameFile(const std::string& from, const std::string& to) {
   if (::rename(from.c_str(), to.c_str()) != 0) return OpenErrorNumber(errno, to);
   Note(FileEvent::kRename, from, to);
@@ -286,14 +165,8 @@ int FileSystem::RenameFile(const std::string& from, const std::string& to) {
 }
 
 int FileSystem::SyncFolder(const std::string& folder) {
-  // The rename is on disk once the folder is. A folder that cannot be opened for reading
-  // cannot be synced either; the file is in place all the same.
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return 0;
-  const int synced = ::fsync(fd);
-  const int sync_errno = errno;
-  ::close(fd);
-  if (synced != 0 && sync_errno != EINVAL) return IoErrorNumber(sync_errno);
+  // The rename is on disk once the folder is.
+  if (const int error = unitprof::SyncFolder(folder)) return IoErrorNumber(error);
   Note(FileEvent::kSyncFolder, folder);
   return 0;
 }

@@ -2,6 +2,7 @@
 #include "frame/files.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -68,12 +69,6 @@ int ReadAllAt(int fd, long offset, size_t length, std::string& bytes) {
   return 0;
 }
 
-std::string FolderOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 }  // namespace file_calls
 
 using file_calls::IsHeldElsewhere;
@@ -88,6 +83,12 @@ int WriteWhole(int fd, std::string_view bytes, long offset) {
     const ssize_t put = offset >= 0 ? ::pwrite(fd, from, left, offset + static_cast<long>(done))
                                     : ::write(fd, from, left);
     if (put < 0 && errno == EINTR) continue;
+    if (put < 0 && errno == EAGAIN) {
+      // A descriptor another program made non-blocking (a terminal): wait for room.
+      pollfd room{fd, POLLOUT, 0};
+      ::poll(&room, 1, 100);
+      continue;
+    }
     if (put < 0) return errno;
     if (put == 0) return EIO;
     done += static_cast<size_t>(put);

@@ -82,8 +82,9 @@ class ReplaceLock {
 
 // Writes all of `bytes` to `fd`, at `offset` when it is 0 or more (pwrite), else at the file
 // position (write): 0 or the errno. A write that takes nothing ends the loop as an error does
-// (EIO), so that no device can hold it for good. Every write of the program that must put its
-// bytes down whole goes through it.
+// (EIO), so that no device can hold it for good; a descriptor that would block is waited for.
+// Every write of the program that must put its bytes down whole goes through it (the printer's
+// writes, which wait with the keys read, are the printer's own). Async-signal-safe.
 int WriteWhole(int fd, std::string_view bytes, long offset = -1);
 
 // The longest line a text file gives: a longer line is cut to it, the rest of it skipped.
@@ -208,10 +209,9 @@ class FileSystem {
   // Gives a complete unnamed file a name of its own beside the one it replaces.
   int NameUnnamed(OpenFile& file);
   // The calls that make files durable and put them in place, each noted in the journal;
-  // 0 or a run-time error number (LinkUnnamed: 0 or the errno).
+  // 0 or a run-time error number.
   int SyncFile(int fd, const std::string& path);
   int SyncFolder(const std::string& folder);
-  int LinkUnnamed(int fd, const std::string& name);
   int RenameFile(const std::string& from, const std::string& to);
   void Note(FileEvent::Kind kind, const std::string& path, const std::string& to = "");
 

@@ -109,6 +109,11 @@ int HeadlessBackend::PrinterSend(std::string_view bytes) {
 }
 
 int HeadlessBackend::PrinterEndJob() {
+  printer_end_screens_.push_back(last_screen_);
+  if (printer_end_pauses_ > 0 && !waiting_.empty()) {
+    --printer_end_pauses_;
+    return kPrinterJobPaused;
+  }
   if (printer_end_failures_ > 0) {
     --printer_end_failures_;
     return printer_end_error_;

@@ -66,6 +66,13 @@ class HeadlessBackend : public Platform {
   void FailPrinter(int count, int error);
   // The next `count` ends of a print run fail with `error` (a PDF that cannot be written).
   void FailPrinterEndJob(int count, int error);
+  // The next `count` ends of a print run are paused as a slow printer's end is when a key
+  // comes (each while a key is typed ahead; none without one).
+  void PausePrinterEndJob(int count) { printer_end_pauses_ = count; }
+  // Held printer bytes let go (N at the spacebar's question).
+  int PrinterDrops() const { return printer_drops_; }
+  // The screen as shown when each end of a print run was tried.
+  const std::vector<ScreenBuffer>& PrinterEndScreens() const { return printer_end_screens_; }
 
   const std::vector<ToneRecord>& Tones() const { return tones_; }
   void ClearTones() { tones_.clear(); }
@@ -87,6 +94,7 @@ class HeadlessBackend : public Platform {
   void Tone(int frequency, int ticks) override;
   void Pause(int seconds) override;
   int PrinterSend(std::string_view bytes) override;
+  void PrinterDropHeld() override { ++printer_drops_; }
   int PrinterEndJob() override;
   void PrinterAbandonJob() override;
   int HandOff(const std::string& program) override;
@@ -103,6 +111,9 @@ class HeadlessBackend : public Platform {
   int printer_error_ = 0;
   int printer_end_failures_ = 0;
   int printer_end_error_ = 0;
+  int printer_end_pauses_ = 0;
+  int printer_drops_ = 0;
+  std::vector<ScreenBuffer> printer_end_screens_;
   int printer_jobs_ended_ = 0;
   int printer_jobs_abandoned_ = 0;
   std::vector<std::string> hand_offs_;

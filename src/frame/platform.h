@@ -17,6 +17,9 @@ inline constexpr int kPrinterJobGivenUp = -1;
 // What PrinterSend gives back when the printer takes no more bytes just now: nothing has
 // failed; the screen is shown, and the same output sent again waits for the printer.
 inline constexpr int kPrinterWouldWait = -2;
+// What PrinterEndJob gives back when a key came while the end of the run was waited for: the
+// run is not over; the key is read, and the next PrinterEndJob goes on where it stood.
+inline constexpr int kPrinterJobPaused = -3;
 
 class Platform {
  public:
@@ -51,15 +54,21 @@ class Platform {
   // write them later: the output whose write fails gets the error. Nothing is half sent from
   // the program's point of view: a failed output is sent again whole on a retry, and the
   // printer adds of it only what it did not take the first time. kPrinterWouldWait at most
-  // once for an output, before the printer is waited for.
+  // once for an output, before the printer is waited for. While a slow printer is waited
+  // for, the keyboard is watched: a key that comes ends the wait with the output taken, so
+  // that the program reads the key (the spacebar) at once.
   virtual int PrinterSend(std::string_view bytes) = 0;
+  // The print run is stopped by the user: what the printer holds and has not yet written is
+  // let go, so that it prints no more than its device or pipe already has.
+  virtual void PrinterDropHeld() = 0;
   // The print run is over: what is held is written, a piped printer command is ended, a
   // file is flushed, a PDF is drawn and put in place. 0 or a run-time error number; after a
   // failure the run is kept, and the next PrinterEndJob tries to finish it again. While it
-  // waits for a printer command to finish, Esc gives the run up: kPrinterJobGivenUp.
+  // waits for the printer, Esc gives the run up (kPrinterJobGivenUp), and any other key
+  // pauses the wait for the program to read it (kPrinterJobPaused).
   virtual int PrinterEndJob() = 0;
-  // The print run is given up: it ends as PrinterEndJob ends it where it can, and what could
-  // not be finished is let go.
+  // The print run is given up: it ends as PrinterEndJob ends it where it can (Esc gives up
+  // the wait for a printer command), and what could not be finished is let go.
   virtual void PrinterAbandonJob() = 0;
 
   // Starts `program` (a file name in the current directory) in place of this program,

@@ -1,50 +1,150 @@
-// Unnamed files: O_TMPFILE, linkat through /proc/self/fd, and rename.
+// Unnamed files (O_TMPFILE, linkat through /proc/self/fd, rename), temporary names from
+// getrandom, and the removal of temporaries that killed copies left.
 #include "frame/unnamed_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
-#include <stdlib.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <random>
+#include <ctime>
+
+#include "frame/files.h"
 
 namespace unitprof {
 namespace {
 
-std::string RandomSuffix() {
-  static std::mt19937 random(std::random_device{}());
-  static constexpr char kLetters[] =
-      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  std::string suffix;
-  for (int i = 0; i < 6; ++i) suffix += kLetters[random() % (sizeof kLetters - 1)];
-  return suffix;
+constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr size_t kLetterCount = sizeof kLetters - 1;
+constexpr size_t kRandomLetters = 6;
+// A temporary named from the start that nobody holds and that is still empty may be one whose
+// maker has not yet marked it: it is removed only once it is this old.
+constexpr time_t kStaleSeconds = 3600;
+
+// Six letters or digits from the system's random source, the program's only one for names.
+std::string RandomLetters() {
+  std::string letters;
+  while (letters.size() < kRandomLetters) {
+    unsigned char bytes[16];
+    ssize_t got = getrandom(bytes, sizeof bytes, 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      // No random source at all: the clock and a count, which O_EXCL still makes safe.
+      static unsigned long count = 0;
+      const unsigned long tick = static_cast<unsigned long>(clock()) ^
+                                 static_cast<unsigned long>(time(nullptr)) * 2654435761UL ^
+                                 static_cast<unsigned long>(getpid()) ^ ++count * 40503UL;
+      for (size_t i = 0; i < sizeof bytes; ++i) {
+        bytes[i] = static_cast<unsigned char>(tick >> (i % 8 * 8));
+      }
+      got = sizeof bytes;
+    }
+    for (ssize_t i = 0; i < got && letters.size() < kRandomLetters; ++i) {
+      // Bytes past the last whole round of the letters are dropped, so each letter is as likely.
+      if (bytes[i] < 256 - 256 % kLetterCount) letters += kLetters[bytes[i] % kLetterCount];
+    }
+  }
+  return letters;
+}
+
+bool IsLetterOrDigit(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+// True when `name` is `prefix` and six letters or digits.
+bool IsPrefixAndLetters(const std::string& name, const std::string& prefix) {
+  return name.size() == prefix.size() + kRandomLetters &&
+         name.compare(0, prefix.size(), prefix) == 0 &&
+         std::all_of(name.begin() + static_cast<long>(prefix.size()), name.end(), IsLetterOrDigit);
 }
 
 }  // namespace
 
+std::string FolderOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string BaseNameOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string TemporaryNameFor(const std::string& target) {
+  const auto slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+  return folder + "." + BaseNameOf(target) + "." + RandomLetters();
+}
+
+bool IsTemporaryOf(const std::string& name, const std::string& base) {
+  return IsPrefixAndLetters(name, "." + base + ".") || IsPrefixAndLetters(name, base + ".") ||
+         IsPrefixAndLetters(name, base + ".new.");
+}
+
+int MarkAtWork(int fd) {
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  for (;;) {
+    if (fcntl(fd, F_OFD_SETLK, &lock) == 0) return 0;
+    if (errno == EINTR) continue;
+    return LocksUnsupported(errno) ? 0 : errno;
+  }
+}
+
+mode_t NewFileMode() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+int CreateTemporaryFor(const std::string& target, mode_t mode, std::string& name) {
+  for (int attempt = 0;; ++attempt) {
+    name = TemporaryNameFor(target);
+    // Private until marked, so that nobody else's clean-up can take it meanwhile.
+    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0 && errno == EEXIST && attempt < 100) continue;
+    if (fd < 0) {
+      name.clear();
+      return -1;
+    }
+    const int marked = MarkAtWork(fd);
+    const int error = marked != 0 ? marked : fchmod(fd, mode) != 0 ? errno : 0;
+    if (error == 0) return fd;
+    ::close(fd);
+    ::unlink(name.c_str());
+    name.clear();
+    errno = error;
+    return -1;
+  }
+}
+
 int OpenUnnamedIn(const std::string& folder, mode_t mode) {
-  return ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+  const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+  if (fd < 0) return -1;
+  // Marked before it can have a name; the mode is set again, as the umask took its part.
+  const int marked = MarkAtWork(fd);
+  const int error = marked != 0 ? marked : fchmod(fd, mode) != 0 ? errno : 0;
+  if (error == 0) return fd;
+  ::close(fd);
+  errno = error;
+  return -1;
 }
 
 bool NoUnnamedFiles(int errno_value) {
   return errno_value == EOPNOTSUPP || errno_value == EISDIR || errno_value == EINVAL;
 }
 
-int OpenUnnamedFile(const std::string& folder, const std::string& stem, std::string& named) {
+int OpenUnnamedFor(const std::string& target, mode_t mode, std::string& named) {
   named.clear();
-  const int fd = OpenUnnamedIn(folder, 0666);
+  const int fd = OpenUnnamedIn(FolderOf(target), mode);
   if (fd >= 0 || !NoUnnamedFiles(errno)) return fd;
-  std::string name = folder + stem + ".XXXXXX";
-  const int named_fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (named_fd < 0) return -1;
-  // mkostemp makes the file private; it gets the mode any new file would.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(named_fd, 0666 & ~mask);
-  named = name;
-  return named_fd;
+  return CreateTemporaryFor(target, mode, named);
 }
 
 bool LinkUnnamedFile(int fd, const std::string& name) {
@@ -57,24 +157,68 @@ bool LinkUnnamedFile(int fd, const std::string& name) {
   return ::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0;
 }
 
-bool ReplaceWithUnnamedFile(int fd, const std::string& target) {
-  const size_t slash = target.rfind('/');
-  const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  for (;;) {
-    const std::string temporary = folder + "." + base + "." + RandomSuffix();
-    if (!LinkUnnamedFile(fd, temporary)) {
-      if (errno == EEXIST) continue;
-      return false;
-    }
-    if (std::rename(temporary.c_str(), target.c_str()) != 0) {
-      const int error = errno;
-      ::unlink(temporary.c_str());
-      errno = error;
-      return false;
-    }
-    return true;
+bool LinkTemporaryFor(int fd, const std::string& target, std::string& name) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    name = TemporaryNameFor(target);
+    if (LinkUnnamedFile(fd, name)) return true;
+    if (errno != EEXIST) break;
   }
+  name.clear();
+  return false;
+}
+
+bool ReplaceWithUnnamedFile(int fd, const std::string& target) {
+  std::string temporary;
+  if (!LinkTemporaryFor(fd, target, temporary)) return false;
+  if (std::rename(temporary.c_str(), target.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(temporary.c_str());
+    errno = error;
+    return false;
+  }
+  return true;
+}
+
+int SyncFolder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  const int synced = ::fsync(fd);
+  const int error = errno;
+  ::close(fd);
+  return synced != 0 && error != EINVAL ? error : 0;
+}
+
+void RemoveStaleTemporaries(const std::string& target) {
+  const std::string folder = FolderOf(target);
+  const std::string base = BaseNameOf(target);
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return;
+  const time_t now = time(nullptr);
+  while (const dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (!IsTemporaryOf(name, base)) continue;
+    const std::string path = folder + "/" + name;
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat info {};
+    struct stat named {};
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+      struct flock lock {};
+      lock.l_type = F_WRLCK;
+      lock.l_whence = SEEK_SET;
+      const bool free = fcntl(fd, F_OFD_SETLK, &lock) == 0;
+      const int lock_errno = free ? 0 : errno;
+      const bool old = now - info.st_mtime > kStaleSeconds;
+      // Where locks are not kept, age alone tells.
+      const bool stale = free ? info.st_size > 0 || old : LocksUnsupported(lock_errno) && old;
+      if (stale && lstat(path.c_str(), &named) == 0 && named.st_dev == info.st_dev &&
+          named.st_ino == info.st_ino) {
+        ::unlink(path.c_str());
+      }
+    }
+    ::close(fd);
+  }
+  closedir(dir);
 }
 
 }  // namespace unitprof

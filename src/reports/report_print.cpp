@@ -221,6 +221,11 @@ void PrintRun(Program& program, const ReportFlags& flags) {
   if (counts.SelectedCount == 0) return;
   try {
     PrintReport(program, flags, counts);
+    // The printer finishes the run; " Press the spacebar to suspend printing. " still shows,
+    // and the spacebar still asks.
+    console.PrinterEndJob([&](const std::string& key) {
+      if (key == " ") SuspendQuestion(program);
+    });
   } catch (const StopPrinting&) {
     // The question's "N": its form feed and line end are sent; the run ends.
   } catch (...) {
@@ -246,10 +251,15 @@ void PrintTitleLines(Program& program, PrintCounts& counts) {
 }
 
 void SuspendCheck(Program& program) {
+  LineScope line(program.console, lines::kSuspendCheck);
+  if (program.console.PollKey() != " ") return;  // any other key is dropped
+  SuspendQuestion(program);
+}
+
+void SuspendQuestion(Program& program) {
   Console& console = program.console;
   const SuiteContext& context = program.context;
   LineScope line(console, lines::kSuspendCheck);
-  if (console.PollKey() != " ") return;  // any other key is dropped
   const int row = console.CursorRow();
   const int column = console.CursorColumn();
   {
@@ -272,6 +282,11 @@ void SuspendCheck(Program& program) {
     }
     if (key == "N" || key == "n") {
       console.SetLine(lines::kStopPrinting);
+      // Answered: the question goes while the printer finishes what it already has (Esc gives
+      // that up), which is all it prints, and the form feed.
+      console.MoveCursor(25, 1);
+      console.Write(std::string(80, ' '));
+      console.PrinterDropHeld();
       console.PrinterWrite(std::string(kFormFeed) + kLineEnd);
       throw StopPrinting{};
     }

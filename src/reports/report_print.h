@@ -28,10 +28,14 @@ void PrintRun(Program& program, const ReportFlags& flags);
 // Line 1010: both title lines in double width, centred; LinesOnPage becomes 3.
 void PrintTitleLines(Program& program, PrintCounts& counts);
 
-// Line 4105, called between printer lines: a waiting spacebar asks whether to go on.
-// "Y" goes on where the run stopped; "N" sends a form feed and a line end and throws
-// StopPrinting; any other waiting key is dropped.
+// Line 4105, called between printer lines: a waiting spacebar asks whether to go on
+// (SuspendQuestion); any other waiting key is dropped.
 void SuspendCheck(Program& program);
+
+// The question after the spacebar, also while the printer finishes the run: "Y" goes on where
+// the run stopped; "N" lets go of what the printer holds and has not yet printed, sends a form
+// feed and a line end and throws StopPrinting.
+void SuspendQuestion(Program& program);
 
 // Line 4130: " Press the spacebar to suspend printing. " on row 25; cursor to row 1.
 void SuspendLine(Program& program);

@@ -244,10 +244,10 @@ TEST_F(FileReplace, TheNewFileIsSyncedThenNamedAndRenamedThenTheFolderSynced) {
       EXPECT_EQ(staging, "");  // no name yet: a kill now leaves nothing
       EXPECT_EQ(journal[at].kind, FileEvent::kLink);
       staging = journal[at++].to;
-      EXPECT_EQ(staging.rfind(path + ".new.", 0), 0u) << staging;
-    } else {
-      EXPECT_EQ(staging.rfind(path + ".", 0), 0u) << staging;
     }
+    // One scheme of temporary names: ".UPROF.DAT." and six letters or digits.
+    EXPECT_EQ(staging.rfind(dir.File(".UPROF.DAT."), 0), 0u) << staging;
+    EXPECT_EQ(staging.size(), dir.File(".UPROF.DAT.").size() + 6) << staging;
     EXPECT_EQ(journal[at++], (FileEvent{FileEvent::kRename, staging, path}));
     EXPECT_EQ(journal[at++], (FileEvent{FileEvent::kSyncFolder, dir.path().string(), ""}));
     EXPECT_EQ(ReadFile(path), "new\r\n");
@@ -280,27 +280,35 @@ TEST_F(FileReplace, AFailedRenameGivenUpRemovesTheNamedNewFile) {
 }
 
 // What killed copies left beside UPROF.DAT: the next save removes this program's new files
-// that nobody is at work on, and nothing else.
+// that nobody is at work on, and nothing else. A maker marks its file at work (a lock) before
+// it writes to it: one that nobody holds and that has bytes is left over; an empty one may be
+// one whose maker has not yet marked it, and goes once it is an hour old. The names of the
+// earlier versions' new files are known too.
 TEST_F(FileReplace, TheNextSaveRemovesOnlyTheNewFilesKilledCopiesLeft) {
   WriteFile(path, "old\r\n");
-  const auto made = [&](const std::string& name, int age_seconds) {
+  const auto made = [&](const std::string& name, int age_seconds, const std::string& bytes) {
     const std::string file = dir.File(name);
-    WriteFile(file, "left\r\n");
+    WriteFile(file, bytes);
     const timespec when[2] = {{time(nullptr) - age_seconds, 0}, {time(nullptr) - age_seconds, 0}};
     utimensat(AT_FDCWD, file.c_str(), when, 0);
   };
   constexpr int kTwoHours = 7200;
-  made("UPROF.DAT.aB3xY9", kTwoHours);     // named from the start, old: removed
-  made("UPROF.DAT.Fresh1", 60);            // named from the start, young: its maker may be at work
-  made("UPROF.DAT.Held00", kTwoHours);     // held by a copy at work
-  made("UPROF.DAT.new.Zq81Lm", 0);         // named just before its rename: removed
-  made("UPROF.DAT.new.Held11", 0);         // held by a copy at work
-  made("UPROF.DAT.bak", kTwoHours);        // not this program's
-  made("UPROF.DAT.abcdefg", kTwoHours);    // seven letters: not this program's
-  made("UNITDS.DAT.aB3xY9", kTwoHours);    // another file's name
-  made("UPROF.DAT.new.Zq81L", kTwoHours);  // five letters
+  const std::string left = "left\r\n";
+  made(".UPROF.DAT.aB3xY9", 0, left);            // left by a kill: removed
+  made(".UPROF.DAT.Empty1", 60, "");             // its maker may not have marked it yet
+  made(".UPROF.DAT.Empty2", kTwoHours, "");      // an hour old: removed
+  made(".UPROF.DAT.Held00", kTwoHours, left);    // held by a copy at work
+  made("UPROF.DAT.aB3xY9", kTwoHours, left);     // an earlier version's, named from the start
+  made("UPROF.DAT.Fresh1", 60, "");              // ... young and empty
+  made("UPROF.DAT.new.Zq81Lm", 0, left);         // ... named just before its rename
+  made("UPROF.DAT.new.Held11", 0, left);         // ... held by a copy at work
+  made("UPROF.DAT.bak", kTwoHours, left);        // not this program's
+  made(".UPROF.DAT.abcdefg", kTwoHours, left);   // seven letters: not this program's
+  made("UNITDS.DAT.aB3xY9", kTwoHours, left);    // another file's name
+  made(".UNITDS.DAT.aB3xY9", kTwoHours, left);   // another file's name
+  made("UPROF.DAT.new.Zq81L", kTwoHours, left);  // five letters
   std::vector<int> held;
-  for (const char* name : {"UPROF.DAT.Held00", "UPROF.DAT.new.Held11"}) {
+  for (const char* name : {".UPROF.DAT.Held00", "UPROF.DAT.new.Held11"}) {
     const int fd = open(dir.File(name).c_str(), O_RDWR | O_CLOEXEC);
     struct flock lock {};
     lock.l_type = F_WRLCK;
@@ -313,9 +321,10 @@ TEST_F(FileReplace, TheNextSaveRemovesOnlyTheNewFilesKilledCopiesLeft) {
   console.Close(3);
   for (int fd : held) close(fd);
   EXPECT_EQ(NamesIn(dir.path()),
-            (std::set<std::string>{"UPROF.DAT", "UPROF.DAT.Fresh1", "UPROF.DAT.Held00",
-                                   "UPROF.DAT.new.Held11", "UPROF.DAT.bak", "UPROF.DAT.abcdefg",
-                                   "UNITDS.DAT.aB3xY9", "UPROF.DAT.new.Zq81L"}));
+            (std::set<std::string>{"UPROF.DAT", ".UPROF.DAT.Empty1", ".UPROF.DAT.Held00",
+                                   "UPROF.DAT.Fresh1", "UPROF.DAT.new.Held11", "UPROF.DAT.bak",
+                                   ".UPROF.DAT.abcdefg", "UNITDS.DAT.aB3xY9", ".UNITDS.DAT.aB3xY9",
+                                   "UPROF.DAT.new.Zq81L"}));
   EXPECT_EQ(ReadFile(path), "new\r\n");
   EXPECT_TRUE(handler.seen.empty());
 }

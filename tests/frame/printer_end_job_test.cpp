@@ -44,6 +44,20 @@ TEST_F(EndJobTest, FailedEndShowsThePrinterPromptAndEnterTriesAgain) {
   }
 }
 
+// Enter at the prompt wipes it before the end is tried again, and the screen shows that while
+// the printer is waited for (a command that takes seconds to end).
+TEST_F(EndJobTest, ThePromptIsWipedOnTheScreenBeforeTheEndIsTriedAgain) {
+  run.backend.FailPrinterEndJob(1, 25);
+  run.backend.Script({std::string(1, kEnter)});
+  run.console.PrinterWrite("REPORT");
+  run.console.PrinterEndJob();
+  const auto& tried = run.backend.PrinterEndScreens();
+  ASSERT_EQ(tried.size(), 2u);
+  EXPECT_EQ(run.backend.waits.size(), 1u);
+  EXPECT_EQ(TextAt(run.backend.waits[0], 24, 8, static_cast<int>(kPrompt.size())), kPrompt);
+  EXPECT_EQ(tried[1].RowText(24), std::string(80, ' '));
+}
+
 TEST_F(EndJobTest, EscAtThePromptAbandonsTheRunAndGoesToTheMenu) {
   run.backend.FailPrinterEndJob(1, 68);
   run.backend.Script({std::string(1, kEscape)});

@@ -118,12 +118,13 @@ TEST_F(SaveKills, ACaptionsSaveLeavesTheOldOrTheNewFileWholeAndTheNextSaveLeaves
       names.erase("UNITHIST.DAT");  // the history of the saves that went through
       if (names != program_files) ++left_until_next_save;
       if (c.named) {
-        // A new file named from the start is removed by a later save once it is an hour
-        // old, as it is made here; only this program's own names are left.
+        // A new file named from the start is removed by a later save once nobody holds it and
+        // it has bytes, or once it is an hour old (one killed before its first byte), as it
+        // is made here; only this program's own names are left.
         for (const std::string& name : names) {
           if (program_files.count(name) != 0) continue;
-          ASSERT_EQ(name.size(), std::string("UPROF.DAT.XXXXXX").size()) << name;
-          ASSERT_EQ(name.rfind("UPROF.DAT.", 0), 0u) << name;
+          ASSERT_EQ(name.size(), std::string(".UPROF.DAT.XXXXXX").size()) << name;
+          ASSERT_EQ(name.rfind(".UPROF.DAT.", 0), 0u) << name;
           const timespec old[2] = {{time(nullptr) - 7200, 0}, {time(nullptr) - 7200, 0}};
           utimensat(AT_FDCWD, data.File(name).c_str(), old, 0);
         }

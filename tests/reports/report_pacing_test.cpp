@@ -106,8 +106,10 @@ TEST(ReportPacing, ScreenShownOnceAFrameIsTheLineByLineEchoWheneverShown) {
   const PacedRun line_by_line(kEveryLine, 0);
   const PacedRun paced(kPaced, 0);
   EXPECT_EQ(paced.run.backend.Printed(), line_by_line.run.backend.Printed());
+  // The echo's screens stay in this vector while the map points into it.
+  const auto echo_presents = line_by_line.RunPresents();
   std::map<int, const ScreenBuffer*> echo;
-  for (const auto& [reading, screen] : line_by_line.RunPresents()) echo[reading] = &screen;
+  for (const auto& [reading, screen] : echo_presents) echo[reading] = &screen;
   const auto shown = paced.RunPresents();
   ASSERT_GT(shown.size(), 5u);
   // Paced: a fraction of the line-by-line presents.
@@ -120,7 +122,7 @@ TEST(ReportPacing, ScreenShownOnceAFrameIsTheLineByLineEchoWheneverShown) {
   }
   // The end of the run is shown, whatever the pace: the last unit's last field line.
   const ScreenBuffer& last = shown.back().second;
-  ExpectSameScreen(last, line_by_line.RunPresents().back().second, "the end");
+  ExpectSameScreen(last, echo_presents.back().second, "the end");
   EXPECT_EQ(TextAt(last, 24, 1, 1), " ");  // the echo's line stays open on row 24
   EXPECT_EQ(TextAt(last, 23, 7, 9), "Remarks -");
 }

@@ -129,6 +129,56 @@ TEST(ReportSuspend, NoEndsTheRunWithAFormFeedAndALineEnd) {
   }
 }
 
+// N lets go of what the printer holds and has not printed, before its form feed.
+TEST(ReportSuspend, NoLetsGoOfWhatThePrinterHoldsBeforeItsFormFeed) {
+  InterruptedRun stopped(SpaceAtFirstFieldLine, {"n"});
+  EXPECT_EQ(stopped.run.backend.PrinterDrops(), 1);
+  InterruptedRun answered(SpaceAtFirstFieldLine, {"y"});
+  EXPECT_EQ(answered.run.backend.PrinterDrops(), 0);
+}
+
+// While the printer finishes the run (a slow printer's end), the spacebar line still shows and
+// the spacebar still asks: "y" waits on, "n" lets go of what the printer holds and sends the
+// form feed and the line end; other keys are dropped.
+TEST(ReportSuspend, TheSpacebarStillAsksWhileThePrinterFinishesTheRun) {
+  constexpr int kLastOutput = 17;  // the closing form feed
+  InterruptedRun plain(Nothing, {});
+  ASSERT_EQ(plain.run.backend.outputs.size(), static_cast<size_t>(kLastOutput));
+  struct Case {
+    std::string key;
+    std::vector<std::string> answer;
+    std::string printed_after;  // what the printer gets after the whole run
+    int drops;
+  };
+  const std::vector<Case> cases = {
+      {" ", {"y"}, "", 0}, {" ", {"N"}, "\x0C\r\n", 1}, {"q", {}, "", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key + ::testing::PrintToString(c.answer));
+    ReportRun run;
+    run.WriteSuite(TwoUnits());
+    run.backend.act_after = kLastOutput;
+    run.backend.key = c.key;
+    run.backend.PausePrinterEndJob(1);
+    std::vector<std::string> keys = KeysToPrint({6});
+    keys.insert(keys.end(), c.answer.begin(), c.answer.end());
+    run.backend.Script(keys);
+    run.Run();
+    EXPECT_EQ(run.backend.Printed(), plain.run.backend.Printed() + c.printed_after);
+    EXPECT_EQ(run.backend.PrinterDrops(), c.drops);
+    EXPECT_EQ(run.backend.PrinterJobsEnded(), 1);
+    int questions = 0;
+    for (const ScreenBuffer& screen : run.backend.waits) {
+      questions += TextAt(screen, 25, 20, kQuestion.size()) == kQuestion;
+    }
+    EXPECT_EQ(questions, c.key == " " ? 1 : 0);
+    // The end was tried with the spacebar line showing, and after the question once more.
+    const auto& tried = run.backend.PrinterEndScreens();
+    ASSERT_GE(tried.size(), 2u);
+    EXPECT_EQ(TextAt(tried[0], 25, 20, 41), " Press the spacebar to suspend printing. ");
+    EXPECT_TRUE(ShowsTheMenu(run.backend.waits.back()));
+  }
+}
+
 TEST(ReportSuspend, OtherKeysTypedWhilePrintingAreDropped) {
   InterruptedRun plain(Nothing, {});
   for (const std::string& key : std::vector<std::string>{"q", "Y", kEscKey, ExtendedKey(kScanF10),

@@ -236,6 +236,50 @@ TEST_P(PainterOnTerminal, ShowsTheScrolledEchoAndScrollsWithTheTerminal) {
   }
 }
 
+// The echo scrolls, and a row is written again with what it held before the scroll: the buffer
+// shows that row unchanged since the last Paint, while the terminal's scroll moved the row
+// below into its place. Every row the scroll moved is painted again, the unchanged one too.
+TEST_P(PainterOnTerminal, ARowWrittenBackAsTheEchoScrollsIsShownAsItIs) {
+  Rig rig(GetParam());
+  ASSERT_TRUE(rig.loaded) << "no terminfo entry " << GetParam().term;
+  ScreenBuffer screen;
+  screen.SetColor(15, 0);
+  screen.Clear();
+  const auto row_text = [](int row) {
+    std::string text = "row " + std::to_string(row) + " " + std::string(row, 'x');
+    text.resize(ScreenBuffer::kColumns, ' ');
+    return text;
+  };
+  for (int row = 1; row <= 24; ++row) {
+    screen.MoveCursor(row, 1);
+    screen.Write(row_text(row));
+  }
+  screen.MoveCursor(25, 20);
+  screen.Write(" Press the spacebar to suspend printing. ");
+  rig.Show(screen);
+  ExpectShows(rig, screen, "first screen");
+  for (const int lines : {1, 2, 3}) {
+    SCOPED_TRACE(std::to_string(lines) + " lines");
+    for (int line = 0; line < lines; ++line) {
+      screen.MoveCursor(24, 1);
+      screen.Write("echo line " + std::to_string(line));
+      screen.LineEnd();  // on row 24: rows 1-24 scroll up
+    }
+    // Row 10 as it was before these lines, written back.
+    screen.MoveCursor(10, 1);
+    screen.Write(row_text(10));
+    rig.Show(screen);
+    ExpectShows(rig, screen, "after the scroll");
+    if (HasFailure()) return;
+    // Every row as at the start again, for the next round.
+    for (int row = 1; row <= 24; ++row) {
+      screen.MoveCursor(row, 1);
+      screen.Write(row_text(row));
+    }
+    rig.Show(screen);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Terminals, PainterOnTerminal,
     ::testing::Values(TerminalKind{"xterm-256color", GlyphEncoding::kUtf8, true},

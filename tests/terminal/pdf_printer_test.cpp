@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "frame/printer/printer_port.h"
@@ -296,7 +298,8 @@ TEST_F(PdfPrinterTest, FilterThatHangsTimesOutAndIsStopped) {
 }
 
 // While the filter writes, the PDF's folder shows nothing: its file has no name until it is
-// whole.
+// whole. On a file system without unnamed files it is drawn into a temporary named beside it
+// (".report.pdf." and six letters), renamed into place whole; nothing else is left either way.
 TEST_F(PdfPrinterTest, PdfHasNoNameUntilItIsWhole) {
   fs::create_directory(Path("reports"));
   setenv("UNITPROF_PDF_FILTER",
@@ -304,17 +307,27 @@ TEST_F(PdfPrinterTest, PdfHasNoNameUntilItIsWhole) {
                               UNITPROF_PDF + "' \"$@\"")
              .c_str(),
          1);
-  for (const std::string& path : {Path("reports/report.pdf"), Path("reports/")}) {
-    SCOPED_TRACE(path);
-    fs::remove_all(Path("reports"));
-    fs::create_directory(Path("reports"));
-    PrinterPort printer("pdf:" + path);
-    EXPECT_EQ(printer.Send("whole\r\n"), 0);
-    EXPECT_EQ(printer.EndJob(), 0);
-    EXPECT_EQ(testing::ReadFile(Path("listing")), "");
-    ASSERT_EQ(std::distance(fs::directory_iterator(Path("reports")), {}), 1);
-    EXPECT_NE(Text(fs::directory_iterator(Path("reports"))->path()).find("whole"),
-              std::string::npos);
+  for (const bool unnamed : {true, false}) {
+    for (const std::string& path : {Path("reports/report.pdf"), Path("reports/")}) {
+      SCOPED_TRACE(path + (unnamed ? ", unnamed" : ", named from the start"));
+      fs::remove_all(Path("reports"));
+      fs::create_directory(Path("reports"));
+      PdfPrinter printer(path);
+      if (!unnamed) printer.DisableUnnamedFiles();
+      EXPECT_EQ(printer.Send("whole\r\n"), 0);
+      EXPECT_EQ(printer.EndJob(), 0);
+      const std::string listing = testing::ReadFile(Path("listing"));
+      if (unnamed) {
+        EXPECT_EQ(listing, "");
+      } else {
+        const std::string stem = path.back() == '/' ? ".REPORT.pdf." : ".report.pdf.";
+        EXPECT_EQ(listing.rfind(stem, 0), 0u) << listing;
+        EXPECT_EQ(listing.size(), stem.size() + 7) << listing;  // six letters and the line end
+      }
+      ASSERT_EQ(std::distance(fs::directory_iterator(Path("reports")), {}), 1);
+      EXPECT_NE(Text(fs::directory_iterator(Path("reports"))->path()).find("whole"),
+                std::string::npos);
+    }
   }
 }
 
@@ -385,9 +398,11 @@ TEST_F(PdfPrinterTest, GivingUpAtTheEndOfTheRunStopsTheWaitAtOnce) {
     PrinterPort printer(c.destination, std::chrono::seconds(30), std::chrono::seconds(30));
     EXPECT_EQ(printer.Send("given up\r\n"), 0);
     const auto start = std::chrono::steady_clock::now();
-    const auto give_up = [&] {
+    const PrinterWaitCheck give_up = [&] {
       return std::chrono::steady_clock::now() - start > std::chrono::milliseconds(300) &&
-             fs::exists(pid_file);
+                     fs::exists(pid_file)
+                 ? PrinterWait::kGiveUp
+                 : PrinterWait::kGoOn;
     };
     EXPECT_EQ(printer.EndJob(give_up), kPrinterEndGivenUp);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
@@ -398,6 +413,115 @@ TEST_F(PdfPrinterTest, GivingUpAtTheEndOfTheRunStopsTheWaitAtOnce) {
     setenv("UNITPROF_PDF_FILTER", UNITPROF_PDF, 1);
     EXPECT_EQ(printer.EndJob(), 0);
     EXPECT_FALSE(fs::exists(Path("report.pdf")));
+  }
+}
+
+// A check that pauses the end's wait the first time it is asked.
+PrinterWaitCheck PauseOnce(int& asked) {
+  return [&asked] { return ++asked == 1 ? PrinterWait::kPause : PrinterWait::kGoOn; };
+}
+
+// The end of the run can be paused for a key while the filter draws, and goes on where it
+// stood: one filter, one PDF.
+TEST_F(PdfPrinterTest, TheEndCanBePausedAndGoesOnWhereItStood) {
+  const std::string starts = Path("starts");
+  setenv("UNITPROF_PDF_FILTER",
+         Script("counting", "echo start >> '" + starts + "'; sleep 0.3; exec '" +
+                                std::string(UNITPROF_PDF) + "' \"$@\"")
+             .c_str(),
+         1);
+  PdfPrinter printer(Path("report.pdf"));
+  EXPECT_EQ(printer.Send("paused once\r\n"), 0);
+  int asked = 0;
+  EXPECT_EQ(printer.EndJob(PauseOnce(asked)), kPrinterPortPaused);
+  EXPECT_FALSE(fs::exists(Path("report.pdf")));
+  EXPECT_EQ(printer.EndJob(PauseOnce(asked)), 0);
+  EXPECT_NE(Text(Path("report.pdf")).find("paused once"), std::string::npos);
+  EXPECT_EQ(testing::ReadFile(starts), "start\n");
+}
+
+// A rename into place that fails (a folder put in the PDF's place while it was drawn) is a
+// printer error and leaves no temporary beside it, with unnamed files or without.
+TEST_F(PdfPrinterTest, ARenameThatFailsLeavesNoTemporary) {
+  for (const bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "unnamed" : "named from the start");
+    fs::remove_all(Path("report.pdf"));
+    // A filter that waits a while before it draws, so that the end is surely waited for.
+    setenv("UNITPROF_PDF_FILTER",
+           Script("slow", std::string("sleep 0.3; exec '") + UNITPROF_PDF + "' \"$@\"").c_str(), 1);
+    PdfPrinter printer(Path("report.pdf"));
+    if (!unnamed) printer.DisableUnnamedFiles();
+    EXPECT_EQ(printer.Send("never placed\r\n"), 0);
+    int asked = 0;
+    ASSERT_EQ(printer.EndJob(PauseOnce(asked)), kPrinterPortPaused);
+    fs::create_directories(Path("report.pdf/in the way"));
+    EXPECT_NE(printer.EndJob(), 0);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"report.pdf", "slow"}));
+  }
+}
+
+// A PDF that replaces another keeps that one's permission bits, with unnamed files or without.
+TEST_F(PdfPrinterTest, AReplacedPdfKeepsItsMode) {
+  for (const bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "unnamed" : "named from the start");
+    const std::string file = Path("report.pdf");
+    testing::WriteFile(file, "old");
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    PdfPrinter printer(file);
+    if (!unnamed) printer.DisableUnnamedFiles();
+    EXPECT_EQ(printer.Send("new\r\n"), 0);
+    EXPECT_EQ(printer.EndJob(), 0);
+    EXPECT_EQ(fs::status(file).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_NE(Text(file).find("new"), std::string::npos);
+  }
+}
+
+// The system calls of a PDF put in place, as strace sees them in a child that renders one:
+// after the link (or rename) that names the PDF, its folder is opened and synced.
+TEST_F(PdfPrinterTest, TheFolderIsSyncedAfterThePdfIsNamed) {
+  for (const bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "unnamed" : "named from the start");
+    fs::remove_all(Path("reports"));
+    fs::create_directory(Path("reports"));
+    const std::string log = Path("strace.log");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      raise(SIGSTOP);  // until strace has taken it
+      PdfPrinter printer(Path("reports/"));
+      if (!unnamed) printer.DisableUnnamedFiles();
+      printer.Send("synced\r\n");
+      _exit(printer.EndJob() == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+    const pid_t tracer = fork();
+    if (tracer == 0) {
+      execlp("strace", "strace", "-qq", "-o", log.c_str(), "-e",
+             "trace=openat,linkat,rename,renameat,renameat2,fsync", "-p",
+             std::to_string(child).c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    // Traced once /proc says so.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (testing::ReadProcFile("/proc/" + std::to_string(child) + "/status")
+                   .find("TracerPid:\t0\n") != std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(child, SIGCONT);
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    waitpid(tracer, &status, 0);
+    const std::string trace = testing::ReadFile(log);
+    const size_t named = unnamed ? trace.find("linkat(") : trace.find("rename(");
+    ASSERT_NE(named, std::string::npos) << trace;
+    // openat(AT_FDCWD, ".../reports", O_RDONLY|O_CLOEXEC|O_DIRECTORY) = 5, then fsync(5) = 0.
+    const std::regex folder_sync("openat\\(AT_FDCWD, \"" + Path("reports") +
+                                 "/?\", O_RDONLY[^)]*O_DIRECTORY[^)]*\\) = ([0-9]+)[^]*"
+                                 "fsync\\(\\1\\) += 0");
+    EXPECT_TRUE(std::regex_search(trace.substr(named), folder_sync)) << trace.substr(named);
   }
 }
 

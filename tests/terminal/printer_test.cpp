@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -14,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "frame/printer/printer_port.h"
 #include "tmux_session.h"
@@ -401,6 +404,205 @@ TEST_F(PrinterPortTest, AbandonAfterFailureSendsNothingMore) {
   EXPECT_EQ(printer.EndJob(), 0);
   EXPECT_EQ(ReadAll(runs), "run\n");
   EXPECT_EQ(ReadAll(out), "line\r\n");
+}
+
+// The write system calls this process has made so far.
+long WriteCalls() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  long value = 0;
+  while (io >> key >> value) {
+    if (key == "syscw:") return value;
+  }
+  return -1;
+}
+
+// A file takes the run at once: it is written in large pieces, not output by output.
+TEST_F(PrinterPortTest, AFileIsWrittenInLargePieces) {
+  const std::string file = Path("pieces.out");
+  PrinterPort printer(file);
+  const std::string line(78, 'x');
+  std::string sent;
+  const long before = WriteCalls();
+  ASSERT_GE(before, 0);
+  for (int n = 0; n < 3000; ++n) {
+    ASSERT_EQ(Send(printer, line + "\r\n"), 0);
+    sent += line + "\r\n";
+  }
+  EXPECT_EQ(printer.EndJob(), 0);
+  const long writes = WriteCalls() - before;
+  // 240 KB: the run's first output at once, then pieces of 64 KB.
+  EXPECT_LE(writes, 8) << writes << " writes";
+  EXPECT_EQ(ReadAll(file), sent);
+}
+
+// A device (a FIFO with a pipe of one page) read at about 20 KB/s by another thread.
+class SlowReader {
+ public:
+  explicit SlowReader(const std::string& path) {
+    EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+    fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    EXPECT_GE(fd_, 0);
+    EXPECT_GT(fcntl(fd_, F_SETPIPE_SZ, 4096), 0);
+    thread_ = std::thread([this] {
+      char buffer[100];
+      while (!stop_) {
+        if (reading_) {
+          const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+          if (n > 0) {
+            got_.append(buffer, static_cast<size_t>(n));
+            read_ += n;
+          }
+        }
+        std::this_thread::sleep_for(milliseconds(5));
+      }
+    });
+  }
+  ~SlowReader() {
+    stop_ = true;
+    thread_.join();
+    ::close(fd_);
+  }
+  long Read() const { return read_; }
+  void SetReading(bool reading) { reading_ = reading; }
+  // Everything read, once the thread has read what is there.
+  std::string Drained() {
+    SetReading(true);
+    for (long last = -1; last != read_;) {
+      last = read_;
+      std::this_thread::sleep_for(milliseconds(100));
+    }
+    stop_ = true;
+    thread_.join();
+    thread_ = std::thread([] {});
+    return got_;
+  }
+
+ private:
+  int fd_ = -1;
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> reading_{true};
+  std::atomic<long> read_{0};
+  std::string got_;
+  std::thread thread_;
+};
+
+// A slow printer is given each output as it takes it, not pieces gathered ahead of it: the
+// program runs at most its buffer and an output ahead of the paper, and while it waits for
+// the printer it asks the check every step (the keyboard is looked at).
+TEST_F(PrinterPortTest, ASlowPrinterIsWrittenAsItTakesBytesAndTheKeysAreLookedAt) {
+  const std::string device = Path("slow");
+  SlowReader reader(device);
+  PrinterPort printer(device, std::chrono::seconds(10));
+  std::vector<Clock::time_point> asked;
+  bool waiting = false;
+  const PrinterWaitCheck check = [&] {
+    if (waiting) asked.push_back(Clock::now());
+    return PrinterWait::kGoOn;
+  };
+  const std::string line = std::string(48, 'y') + "\r\n";
+  long sent = 0;
+  long most_ahead = 0;
+  milliseconds longest_gap{0};
+  for (int n = 0; n < 500; ++n) {
+    waiting = true;
+    const auto began = Clock::now();
+    asked.clear();
+    int result = printer.Send(line, check);
+    if (result == kPrinterPortWouldWait) result = printer.Send(line, check);
+    waiting = false;
+    ASSERT_EQ(result, 0);
+    // The gaps between the looks while this output waited for the printer.
+    Clock::time_point last = began;
+    for (const Clock::time_point at : asked) {
+      longest_gap = std::max(longest_gap, std::chrono::duration_cast<milliseconds>(at - last));
+      last = at;
+    }
+    sent += static_cast<long>(line.size());
+    most_ahead = std::max(most_ahead, sent - reader.Read());
+  }
+  EXPECT_EQ(printer.EndJob(), 0);
+  // The pipe's page and the first piece (4 KB), before the printer is found slow, and the
+  // output being written and what the reader has in hand.
+  EXPECT_LE(most_ahead, 2 * 4096 + 2 * static_cast<long>(line.size()) + 200) << most_ahead;
+  EXPECT_LE(longest_gap, milliseconds(50)) << longest_gap.count() << " ms";
+  EXPECT_EQ(reader.Drained().size(), static_cast<size_t>(sent));
+}
+
+// A key while the printer is waited for ends the wait at once, the output taken; N lets go of
+// what is held: the printer gets only what its buffer has, and the form feed.
+TEST_F(PrinterPortTest, AKeyEndsTheWaitAndWhatIsHeldCanBeLetGo) {
+  const std::string device = Path("stalled");
+  SlowReader reader(device);
+  reader.SetReading(false);
+  PrinterPort printer(device, std::chrono::seconds(10));
+  const std::string bytes = LongOutput();  // more than the pipe's page
+  EXPECT_EQ(printer.Send(bytes), kPrinterPortWouldWait);
+  const auto start = Clock::now();
+  const PrinterWaitCheck key_after_100ms = [&] {
+    return Clock::now() - start > milliseconds(100) ? PrinterWait::kPause : PrinterWait::kGoOn;
+  };
+  EXPECT_EQ(printer.Send(bytes, key_after_100ms), 0);
+  EXPECT_LT(Clock::now() - start, milliseconds(250));
+  EXPECT_TRUE(printer.HoldsBytes());
+  printer.DropHeld();
+  EXPECT_FALSE(printer.HoldsBytes());
+  reader.SetReading(true);
+  EXPECT_EQ(Send(printer, "\x0C\r\n"), 0);
+  EXPECT_EQ(printer.EndJob(), 0);
+  const std::string got = reader.Drained();
+  ASSERT_GE(got.size(), 3u);
+  EXPECT_LE(got.size(), 4096u + 3);
+  EXPECT_EQ(got.substr(0, got.size() - 3), bytes.substr(0, got.size() - 3));
+  EXPECT_EQ(got.substr(got.size() - 3), "\x0C\r\n");
+}
+
+// The end of a run waits for a slow command to take what its pipe holds before its input ends,
+// and only then gives it `command_finish` to end; the wait can be paused for a key and taken up
+// again, and Esc gives it up.
+TEST_F(PrinterPortTest, TheEndWaitsForTheCommandToTakeItsPipeAndCanBePaused) {
+  const std::string out = Path("late.out");
+  {
+    PrinterPort printer("|sleep 0.6; cat > " + out, kPrinterDeviceWait, milliseconds(300));
+    EXPECT_EQ(Send(printer, "whole run\r\n"), 0);
+    int calls = 0;
+    const PrinterWaitCheck pause_once = [&] {
+      return ++calls == 3 ? PrinterWait::kPause : PrinterWait::kGoOn;
+    };
+    EXPECT_EQ(printer.EndJob(pause_once), kPrinterPortPaused);
+    EXPECT_EQ(printer.EndJob(pause_once), 0);
+    EXPECT_EQ(ReadAll(out), "whole run\r\n");
+  }
+  const std::string pid_file = Path("lingering.pid");
+  PrinterPort printer("|cat > /dev/null; echo $$ > " + pid_file + "; exec sleep 100",
+                      kPrinterDeviceWait, std::chrono::seconds(30));
+  EXPECT_EQ(Send(printer, "line\r\n"), 0);
+  int calls = 0;
+  const PrinterWaitCheck pause_then_esc = [&] {
+    if (!std::filesystem::exists(pid_file)) return PrinterWait::kGoOn;
+    return ++calls == 1 ? PrinterWait::kPause : PrinterWait::kGiveUp;
+  };
+  EXPECT_EQ(printer.EndJob(pause_then_esc), kPrinterPortPaused);
+  const auto start = Clock::now();
+  EXPECT_EQ(printer.EndJob(pause_then_esc), kPrinterEndGivenUp);
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+  EXPECT_TRUE(testing::WaitUntilEnded(testing::ProcessIn(pid_file)));
+}
+
+// Abandoning a run waits for a command that still takes its bytes to end, and Esc gives that
+// wait up at once.
+TEST_F(PrinterPortTest, AbandonsWaitForTheCommandCanBeGivenUp) {
+  const std::string pid_file = Path("abandoned.pid");
+  PrinterPort printer("|cat > /dev/null; echo $$ > " + pid_file + "; exec sleep 100",
+                      kPrinterDeviceWait, std::chrono::seconds(30));
+  EXPECT_EQ(Send(printer, "line\r\n"), 0);
+  const auto start = Clock::now();
+  printer.Abandon([&] {
+    return std::filesystem::exists(pid_file) ? PrinterWait::kGiveUp : PrinterWait::kGoOn;
+  });
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+  ASSERT_TRUE(WaitForProcessFile(pid_file));
+  EXPECT_TRUE(testing::WaitUntilEnded(testing::ProcessIn(pid_file)));
 }
 
 }  // namespace

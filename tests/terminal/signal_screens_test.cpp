@@ -19,73 +19,18 @@
 
 #include "profiles/profile_record.h"
 #include "pty_program.h"
+#include "pty_screen.h"
 #include "small_suite.h"
-#include "vt_screen.h"
 
 namespace unitprof {
 namespace {
 
 using testing::PtyProgram;
 using testing::SuiteFolder;
-using testing::VtScreen;
 
 constexpr char kF10[] = "\033[21~";  // xterm-256color
 
-// The program's screen as a terminal shows it, fed from the program's output.
-class Screen {
- public:
-  explicit Screen(PtyProgram& program) : program_(program) {}
-
-  std::string Text() {
-    Feed();
-    std::string text;
-    for (int row = 1; row <= 25; ++row) {
-      for (int column = 1; column <= 80; ++column) {
-        const char32_t ch = vt_.At(row, column).ch;
-        text += ch < 0x80 ? static_cast<char>(ch) : '?';
-      }
-      text += '\n';
-    }
-    return text;
-  }
-
-  // Reads the output until the screen shows `text`, for ten seconds at most.
-  bool WaitFor(const std::string& text) {
-    return WaitUntil(
-        [&](const std::string& screen) { return screen.find(text) != std::string::npos; });
-  }
-
-  // Reads the output until the cursor shows on the row of `text`. A field's edit drops the
-  // keys typed before it began, and shows the cursor only after that.
-  bool WaitForCursorOn(const std::string& text) {
-    return WaitUntil([&](const std::string& screen) {
-      const size_t at = screen.find(text);
-      return at != std::string::npos && vt_.CursorVisible() &&
-             vt_.CursorRow() == 1 + static_cast<int>(at / 81);  // 80 cells and a '\n' a row
-    });
-  }
-
- private:
-  // Reads the output until `done` holds for the screen's Text(), for ten seconds at most.
-  template <class Done>
-  bool WaitUntil(Done done) {
-    for (int waited = 0; waited < 10000; waited += 20) {
-      if (done(Text())) return true;
-      program_.Drain(20);
-    }
-    return false;
-  }
-
-  void Feed() {
-    const std::string& output = program_.Output();
-    vt_.Feed(std::string_view(output).substr(fed_));
-    fed_ = output.size();
-  }
-
-  PtyProgram& program_;
-  VtScreen vt_{25, 80};
-  size_t fed_ = 0;
-};
+using Screen = testing::PtyScreen;
 
 // The processes whose session is `session` (the program leads one of its own).
 std::vector<int> ProcessesOfSession(int session) {

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "frame/printer/paper_size.h"
@@ -79,11 +80,6 @@ std::string NameInFolder(const std::string& folder, std::time_t when, int& from)
   }
 }
 
-std::string BaseName(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // The CPU time `pid` has used, in clock ticks; -1 when it cannot be read.
 long CpuTicks(pid_t pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
@@ -99,23 +95,12 @@ long CpuTicks(pid_t pid) {
   return ticks;
 }
 
-using GiveUp = std::function<bool()>;
-
-// Sends the whole of the file `fd` to `out`.
-int CopyWithin(int fd, int out, milliseconds wait, const GiveUp& give_up) {
-  std::vector<char> buffer(1 << 16);
-  for (off_t at = 0;;) {
-    const ssize_t n = ::pread(fd, buffer.data(), buffer.size(), at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return kDeviceFault;
-    if (n == 0) return 0;
-    size_t done = 0;
-    if (const int error = WriteToPrinter(
-            out, std::string_view(buffer.data(), static_cast<size_t>(n)), done, wait, give_up)) {
-      return error;
-    }
-    at += n;
-  }
+// The folder for a PDF that only passes through a file on its way to a device or command.
+std::string TemporaryFolder() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string folder = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+  if (folder.back() != '/') folder += '/';
+  return folder;
 }
 
 }  // namespace
@@ -149,21 +134,32 @@ bool CheckPdfPaper(const std::string& printer, std::string& error) {
   return false;
 }
 
+PdfPrinter::~PdfPrinter() {
+  Reset();
+}
+
 int PdfPrinter::Send(std::string_view bytes) {
   if (end_failed_) {  // a new run, the last one given up
     end_failed_ = false;
     job_.clear();
+    Reset();
   }
-  job_.append(bytes);
+  // Once the filter has been given the whole run, later bytes (N at the spacebar's question
+  // while the PDF is drawn) are too late for it.
+  if (step_ == Step::kIdle || step_ == Step::kFeeding) job_.append(bytes);
   started_ = true;
   return 0;
 }
 
-int PdfPrinter::EndJob(const std::function<bool()>& give_up) {
+int PdfPrinter::EndJob(const PrinterWaitCheck& check) {
   if (!started_) return 0;
-  give_up_ = &give_up;
-  const int error = Render();
-  give_up_ = nullptr;
+  const int error = Advance(check);
+  if (error == kPrinterPortPaused) return error;
+  if (error != 0 && error != kPrinterEndGivenUp && step_ == Step::kSyncingFolder) {
+    end_failed_ = true;  // the PDF is in place: the next EndJob syncs its folder again
+    return error;
+  }
+  Reset();
   if (error == kPrinterEndGivenUp) {  // the user gave the run up: it is let go
     job_.clear();
     started_ = false;
@@ -177,77 +173,91 @@ int PdfPrinter::EndJob(const std::function<bool()>& give_up) {
   return 0;
 }
 
-void PdfPrinter::Abandon() {
-  if (started_ && !end_failed_) Render();
+void PdfPrinter::Abandon(const PrinterWaitCheck& check) {
+  // The run as far as it went is printed, unless it could not be; its waits cannot pause.
+  const PrinterWaitCheck no_pause = [&check] {
+    const PrinterWait answer = check ? check() : PrinterWait::kGoOn;
+    return answer == PrinterWait::kPause ? PrinterWait::kGoOn : answer;
+  };
+  if (started_ && (!end_failed_ || step_ == Step::kSyncingFolder)) Advance(no_pause);
+  Reset();
   job_.clear();
   started_ = false;
   end_failed_ = false;
 }
 
-int PdfPrinter::Render() {
-  const bool command = !path_.empty() && path_[0] == '|';
-  std::string folder;
-  std::string target;
-  bool in_folder = false;
-  bool device = false;
-  if (command) {
-    const char* tmp = std::getenv("TMPDIR");
-    folder = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
-    if (folder.back() != '/') folder += '/';
-  } else if (IsFolder(path_)) {
-    folder = path_.empty() ? "./" : path_;
-    if (folder.back() != '/') folder += '/';
-    in_folder = true;
-  } else {
-    // A link to the report keeps pointing at it: the file it names is the one replaced.
-    target = FollowLinks(path_);
-    const size_t slash = target.rfind('/');
-    folder = slash == std::string::npos ? "./" : target.substr(0, slash + 1);
-    device = IsDevice(target);
-    if (device) {
-      const char* tmp = std::getenv("TMPDIR");
-      folder = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
-      if (folder.back() != '/') folder += '/';
+int PdfPrinter::Advance(const PrinterWaitCheck& check) {
+  for (;;) {
+    int error = 0;
+    switch (step_) {
+      case Step::kIdle:
+        error = Begin();
+        break;
+      case Step::kFeeding:
+        error = Feed(check);
+        break;
+      case Step::kFiltering:
+        error = Filter(check);
+        break;
+      case Step::kPlacing:
+        error = Place();
+        break;
+      case Step::kSyncingFolder:
+        error = SyncPlaced();
+        break;
+      case Step::kStartSending:
+        error = StartSending();
+        break;
+      case Step::kSending:
+        error = SendOut(check);
+        break;
+      case Step::kFinishing:
+        error = Finish(check);
+        break;
+      case Step::kDone:
+        return 0;
     }
+    if (error != 0) return error;
   }
-  const std::string stem =
-      "." + (in_folder || command || device ? std::string("REPORT.pdf") : BaseName(target));
-  std::string named;
-  const int fd = OpenUnnamedFile(folder, stem, named);
-  if (fd < 0) return PrinterOpenError(errno);
-  // A device or a command takes the PDF from the file, which needs no name at all.
-  if (!named.empty() && (command || device)) {
-    ::unlink(named.c_str());
-    named.clear();
-  }
-  int error = RunFilter(fd);
-  if (error == 0) {
-    if (command) {
-      error = SendToCommand(fd, path_.substr(1));
-    } else if (device) {
-      error = SendToDevice(fd, target);
-    } else if (::fsync(fd) != 0) {
-      error = PrinterWriteError(errno);
-    } else if (!named.empty()) {
-      // A named file beside the PDF: renamed into place.
-      int from = 1;
-      const std::string name = in_folder ? NameInFolder(folder, clock_(), from) : target;
-      if (::rename(named.c_str(), name.c_str()) != 0) {
-        error = PrinterOpenError(errno);
-      } else {
-        named.clear();
-        last_file_ = name;
-      }
-    } else {
-      error = in_folder ? PlaceInFolder(fd, folder) : Replace(fd, target);
-    }
-  }
-  if (!named.empty()) ::unlink(named.c_str());
-  if (::close(fd) != 0 && error == 0 && !command && !device) error = PrinterWriteError(errno);
-  return error;
 }
 
-int PdfPrinter::RunFilter(int output) {
+int PdfPrinter::Begin() {
+  command_ = !path_.empty() && path_[0] == '|';
+  device_ = false;
+  in_folder_ = false;
+  target_.clear();
+  if (command_) {
+    folder_ = TemporaryFolder();
+  } else if (IsFolder(path_)) {
+    folder_ = path_.empty() ? "./" : path_;
+    if (folder_.back() != '/') folder_ += '/';
+    in_folder_ = true;
+  } else {
+    // A link to the report keeps pointing at it: the file it names is the one replaced.
+    target_ = FollowLinks(path_);
+    const size_t slash = target_.rfind('/');
+    folder_ = slash == std::string::npos ? "./" : target_.substr(0, slash + 1);
+    device_ = IsDevice(target_);
+    if (device_) folder_ = TemporaryFolder();
+  }
+  // The PDF's file, named after what it becomes while it has a name of its own; a PDF that
+  // replaces another keeps that one's permission bits.
+  const bool replacing = !in_folder_ && !command_ && !device_;
+  const std::string becomes = replacing ? target_ : folder_ + "REPORT.pdf";
+  mode_t mode = NewFileMode();
+  struct stat old {};
+  if (replacing && ::stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+    mode = old.st_mode & 07777;
+  }
+  if (!command_ && !device_) RemoveStaleTemporaries(becomes);
+  fd_ = unnamed_files_ ? OpenUnnamedFor(becomes, mode, named_)
+                       : CreateTemporaryFor(becomes, mode, named_);
+  if (fd_ < 0) return PrinterOpenError(errno);
+  // A device or a command takes the PDF from the file, which needs no name at all.
+  if (!named_.empty() && (command_ || device_)) {
+    ::unlink(named_.c_str());
+    named_.clear();
+  }
   const std::string filter = FindPdfFilter();
   if (filter.empty()) return kDeviceUnavailable;
   int pipe_fds[2];
@@ -260,93 +270,163 @@ int PdfPrinter::RunFilter(int output) {
   if (has_paper) argv.insert(argv.end(), {"--paper", paper.name.c_str()});
   argv.push_back(nullptr);
   int spawn_error = 0;
-  const pid_t pid =
-      StartPrinterChild(filter.c_str(), argv.data(), pipe_fds[0], output, spawn_error);
+  filter_ = StartPrinterChild(filter.c_str(), argv.data(), pipe_fds[0], fd_, spawn_error);
   ::close(pipe_fds[0]);
-  if (pid < 0) {
-    ::close(pipe_fds[1]);
-    return kDeviceUnavailable;  // not there, not a program, not allowed
-  }
-  int error = fcntl(pipe_fds[1], F_SETFL, O_NONBLOCK) == 0 ? 0 : kDeviceFault;
-  size_t written = 0;
-  if (error == 0) error = WriteToPrinter(pipe_fds[1], job_, written, device_wait_, GiveUpCheck());
-  ::close(pipe_fds[1]);
-  if (error == kDeviceTimeout || error == kPrinterEndGivenUp) {
-    StopPrinterChild(pid);
-    return error;
-  }
-  // A filter that stopped reading has failed; its exit status says how.
-  // It may take a while over a long run: it is waited for while it works.
-  long ticks = CpuTicks(pid);
-  auto idle_since = std::chrono::steady_clock::now();
-  int status = 0;
-  for (;;) {
-    const int waited = WaitPrinterChildOrGiveUp(pid, milliseconds(50), status, GiveUpCheck());
-    if (waited > 0) break;
-    if (waited < 0) {
-      StopPrinterChild(pid);
-      return kPrinterEndGivenUp;
-    }
-    const long now_ticks = CpuTicks(pid);
-    const auto now = std::chrono::steady_clock::now();
-    if (now_ticks != ticks) {
-      ticks = now_ticks;
-      idle_since = now;
-    } else if (now - idle_since >= device_wait_) {
-      StopPrinterChild(pid);
-      return kDeviceTimeout;
-    }
-  }
-  if (WIFEXITED(status) && WEXITSTATUS(status) == kFilterNoRoom) return kOutOfPaper;
-  // A filter that ended well without taking the whole run has not rendered it.
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && error == 0) return 0;
-  return kDeviceFault;
-}
-
-int PdfPrinter::PlaceInFolder(int fd, const std::string& folder) {
-  for (int from = 1;; ++from) {
-    const std::string name = NameInFolder(folder, clock_(), from);
-    if (LinkUnnamedFile(fd, name)) {
-      last_file_ = name;
-      return 0;
-    }
-    if (errno != EEXIST) return PrinterOpenError(errno);
-  }
-}
-
-int PdfPrinter::Replace(int fd, const std::string& target) {
-  if (!ReplaceWithUnnamedFile(fd, target)) return PrinterOpenError(errno);
-  last_file_ = target;
+  filter_input_ = pipe_fds[1];
+  if (filter_ < 0) return kDeviceUnavailable;  // not there, not a program, not allowed
+  if (fcntl(filter_input_, F_SETFL, O_NONBLOCK) != 0) return kDeviceFault;
+  fed_ = 0;
+  feed_error_ = 0;
+  step_ = Step::kFeeding;
   return 0;
 }
 
-int PdfPrinter::SendToDevice(int fd, const std::string& device) {
-  const int out = ::open(device.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (out < 0) return PrinterOpenError(errno);
-  int error = CopyWithin(fd, out, device_wait_, GiveUpCheck());
-  if (::close(out) != 0 && error == 0) error = PrinterWriteError(errno);
-  if (error == 0) last_file_ = device;
-  return error;
+int PdfPrinter::Feed(const PrinterWaitCheck& check) {
+  const int error = WriteToPrinter(filter_input_, job_, fed_, device_wait_, check);
+  if (error == kPrinterPortPaused || error == kDeviceTimeout || error == kPrinterEndGivenUp) {
+    return error;
+  }
+  ::close(std::exchange(filter_input_, -1));
+  // A filter that stopped reading has failed; its exit status says how.
+  feed_error_ = error;
+  filter_ticks_ = CpuTicks(filter_);
+  filter_idle_since_ = std::chrono::steady_clock::now();
+  step_ = Step::kFiltering;
+  return 0;
 }
 
-int PdfPrinter::SendToCommand(int fd, const std::string& command) {
-  int input = -1;
-  int error = 0;
-  const pid_t pid = StartPrinterCommand(command, input, error);
-  if (pid < 0) return error;
-  error = CopyWithin(fd, input, device_wait_, GiveUpCheck());
-  ::close(input);
+int PdfPrinter::Filter(const PrinterWaitCheck& check) {
+  // It may take a while over a long run: it is waited for while it works.
   int status = 0;
-  if (error == 0) {
-    const int waited = WaitPrinterChildOrGiveUp(pid, command_finish_, status, GiveUpCheck());
-    if (waited > 0) return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : kDeviceFault;
-    if (waited < 0) error = kPrinterEndGivenUp;
+  for (;;) {
+    const int waited = WaitPrinterChildAsking(filter_, milliseconds(50), status, check);
+    if (waited > 0) break;
+    if (waited == -2) return kPrinterPortPaused;
+    if (waited < 0) return kPrinterEndGivenUp;
+    const long ticks = CpuTicks(filter_);
+    const auto now = std::chrono::steady_clock::now();
+    if (ticks != filter_ticks_) {
+      filter_ticks_ = ticks;
+      filter_idle_since_ = now;
+    } else if (now - filter_idle_since_ >= device_wait_) {
+      return kDeviceTimeout;
+    }
   }
-  // Stopped taking its input, or still running after it ended, or given up: stopped with
-  // what it started.
-  if (error == 0 || error == kOutOfPaper) error = kDeviceFault;
-  if (!WaitPrinterChild(pid, milliseconds(0), status)) StopPrinterChild(pid);
-  return error;
+  filter_ = -1;
+  if (WIFEXITED(status) && WEXITSTATUS(status) == kFilterNoRoom) return kOutOfPaper;
+  // A filter that ended well without taking the whole run has not rendered it.
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || feed_error_ != 0) return kDeviceFault;
+  step_ = command_ || device_ ? Step::kStartSending : Step::kPlacing;
+  return 0;
+}
+
+int PdfPrinter::Place() {
+  if (::fsync(fd_) != 0) return PrinterWriteError(errno);
+  if (!named_.empty()) {
+    // A temporary beside the PDF: renamed into place.
+    int from = 1;
+    const std::string name = in_folder_ ? NameInFolder(folder_, clock_(), from) : target_;
+    if (::rename(named_.c_str(), name.c_str()) != 0) return PrinterOpenError(errno);
+    named_.clear();
+    placed_ = name;
+  } else if (in_folder_) {
+    for (int from = 1;; ++from) {
+      const std::string name = NameInFolder(folder_, clock_(), from);
+      if (LinkUnnamedFile(fd_, name)) {
+        placed_ = name;
+        break;
+      }
+      if (errno != EEXIST) return PrinterOpenError(errno);
+    }
+  } else {
+    if (!ReplaceWithUnnamedFile(fd_, target_)) return PrinterOpenError(errno);
+    placed_ = target_;
+  }
+  step_ = Step::kSyncingFolder;
+  return 0;
+}
+
+int PdfPrinter::SyncPlaced() {
+  // The link or the rename is on disk once the folder is.
+  if (const int error = SyncFolder(FolderOf(placed_))) return PrinterWriteError(error);
+  last_file_ = placed_;
+  step_ = Step::kDone;
+  return 0;
+}
+
+int PdfPrinter::StartSending() {
+  if (command_) {
+    int error = 0;
+    sender_ = StartPrinterCommand(path_.substr(1), out_, error);
+    if (sender_ < 0) return error;
+  } else {
+    out_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (out_ < 0) return PrinterOpenError(errno);
+  }
+  sent_ = 0;
+  step_ = Step::kSending;
+  return 0;
+}
+
+int PdfPrinter::SendOut(const PrinterWaitCheck& check) {
+  std::vector<char> buffer(1 << 16);
+  for (;;) {
+    const ssize_t n = ::pread(fd_, buffer.data(), buffer.size(), sent_);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return kDeviceFault;
+    if (n == 0) break;
+    size_t done = 0;
+    int error = WriteToPrinter(out_, std::string_view(buffer.data(), static_cast<size_t>(n)), done,
+                               device_wait_, check);
+    sent_ += static_cast<off_t>(done);
+    // A command that stops taking its input has failed, however it went.
+    if (command_ && error == kOutOfPaper) error = kDeviceFault;
+    if (error != 0) return error;
+  }
+  const int closed = ::close(std::exchange(out_, -1));
+  if (command_) {
+    finish_by_ = std::chrono::steady_clock::now() + command_finish_;
+    step_ = Step::kFinishing;
+    return 0;
+  }
+  if (closed != 0 && errno != EINTR) return PrinterWriteError(errno);
+  last_file_ = target_;
+  step_ = Step::kDone;
+  return 0;
+}
+
+int PdfPrinter::Finish(const PrinterWaitCheck& check) {
+  const auto left = std::max(
+      std::chrono::duration_cast<milliseconds>(finish_by_ - std::chrono::steady_clock::now()),
+      milliseconds(0));
+  int status = 0;
+  const int waited = WaitPrinterChildAsking(sender_, left, status, check);
+  if (waited == -2) return kPrinterPortPaused;
+  if (waited < 0) return kPrinterEndGivenUp;
+  // Still running after its input ended: stopped with what it started (by Reset).
+  if (waited == 0) return kDeviceFault;
+  sender_ = -1;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return kDeviceFault;
+  step_ = Step::kDone;
+  return 0;
+}
+
+void PdfPrinter::Reset() {
+  if (filter_input_ >= 0) ::close(std::exchange(filter_input_, -1));
+  if (out_ >= 0) ::close(std::exchange(out_, -1));
+  for (pid_t* child : {&filter_, &sender_}) {
+    int status = 0;
+    if (*child > 0 && !WaitPrinterChild(*child, milliseconds(0), status)) StopPrinterChild(*child);
+    *child = -1;
+  }
+  if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+  if (!named_.empty()) ::unlink(named_.c_str());
+  named_.clear();
+  placed_.clear();
+  step_ = Step::kIdle;
+  fed_ = 0;
+  sent_ = 0;
+  feed_error_ = 0;
 }
 
 }  // namespace unitprof

@@ -1,10 +1,11 @@
-// Printer children: started in process groups of their own, listed until reaped, so that
-// every way out of the program can stop them.
+// Printer children: started in process groups of their own, remembered until the group is
+// empty, so that every way out of the program can stop them and what they started.
 #include "frame/printer/printer_child.h"
 
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -23,23 +24,27 @@ namespace {
 
 using std::chrono::milliseconds;
 
-// The children still running. Lock-free atomics, so that a signal handler can read them.
-constexpr int kMaxChildren = 16;
-std::atomic<pid_t> children[kMaxChildren];
+// A remembered group: its id (its leader's pid; kReserved while a child is being started,
+// 0 when the slot is free), and whether its leader has been reaped, after which whatever else
+// of the group ends is reaped as it is found. Lock-free atomics, so that a signal handler can
+// read them.
+struct Group {
+  std::atomic<pid_t> id{0};
+  std::atomic<bool> leader_reaped{false};
+};
+constexpr int kMaxChildren = 64;
+constexpr pid_t kReserved = -1;
+Group groups[kMaxChildren];
 
-void Remember(pid_t pid) {
-  for (auto& slot : children) {
-    pid_t empty = 0;
-    if (slot.compare_exchange_strong(empty, pid)) return;
-  }
-}
+// How long a group sent SIGKILL is waited for before it is left remembered (a process stuck in
+// the kernel dies only when it comes out of it), and the pause between looks.
+constexpr long kKillWaitNs = 5'000'000'000;
+constexpr long kNapNs = 5'000'000;
+// The grace StopAllPrinterChildren gives all groups together.
+constexpr long kStopAllGraceNs = 200'000'000;
 
-void Forget(pid_t pid) {
-  for (auto& slot : children) {
-    pid_t expected = pid;
-    if (slot.compare_exchange_strong(expected, 0)) return;
-  }
-}
+// Whether this program is the subreaper of its children's orphans.
+std::atomic<bool> subreaper{false};
 
 // Async-signal-safe sleep.
 void Nap(long nanoseconds) {
@@ -48,10 +53,82 @@ void Nap(long nanoseconds) {
   }
 }
 
+long NowNs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return now.tv_sec * 1'000'000'000L + now.tv_nsec;
+}
+
+Group* GroupOf(pid_t id) {
+  for (Group& group : groups) {
+    if (group.id.load() == id) return &group;
+  }
+  return nullptr;
+}
+
+// Reaps whatever of group `id` has ended, its leader included; true when nothing is left in
+// it. A process of the group whose parent has ended is this program's child (the program is
+// the subreaper), so every process of the group is reaped here once it ends.
+// Async-signal-safe.
+bool ReapGroup(pid_t id) {
+  for (;;) {
+    int status = 0;
+    const pid_t reaped = waitpid(-id, &status, WNOHANG);
+    if (reaped > 0) continue;
+    if (reaped == 0) return false;  // a child of this program still runs in it
+    if (errno == EINTR) continue;
+    break;  // ECHILD: no child of this program is in it
+  }
+  return kill(-id, 0) != 0 && errno == ESRCH;
+}
+
+// The slot is freed once its group is empty: from then on its id may be another's.
+void ForgetIfEmpty(Group& group) {
+  pid_t id = group.id.load();
+  if (id <= 0 || !group.leader_reaped.load() || !ReapGroup(id)) return;
+  group.leader_reaped = false;
+  group.id.compare_exchange_strong(id, 0);
+}
+
+// A free slot for a child about to start, or nullptr when every one holds a group that still
+// has something running.
+Group* Reserve() {
+  for (int pass = 0; pass < 2; ++pass) {
+    for (Group& group : groups) {
+      pid_t free = 0;
+      if (group.id.compare_exchange_strong(free, kReserved)) return &group;
+    }
+    for (Group& group : groups) ForgetIfEmpty(group);
+  }
+  return nullptr;
+}
+
+// Waits up to `wait_ns` until group `id` is empty; true when it is. Async-signal-safe.
+bool WaitUntilEmpty(pid_t id, long wait_ns) {
+  const long deadline = NowNs() + wait_ns;
+  for (;;) {
+    if (ReapGroup(id)) return true;
+    if (NowNs() >= deadline) return false;
+    Nap(kNapNs);
+  }
+}
+
+void Signal(pid_t id, int signal) {
+  ::kill(-id, signal);
+  if (signal == SIGTERM) ::kill(-id, SIGCONT);  // a stopped process takes SIGTERM only so
+}
+
 }  // namespace
 
 pid_t StartPrinterChild(const char* path, const char* const argv[], int input_fd, int output_fd,
                         int& error) {
+  // What a command starts and leaves behind is this program's to reap, and to stop.
+  if (!subreaper.load()) subreaper = prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
+  Group* group = Reserve();
+  if (group == nullptr) {
+    error = EAGAIN;
+    return -1;
+  }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, input_fd, STDIN_FILENO);
@@ -82,7 +159,8 @@ pid_t StartPrinterChild(const char* path, const char* const argv[], int input_fd
   pid_t pid = -1;
   const int spawned =
       posix_spawn(&pid, path, &actions, &attributes, const_cast<char* const*>(argv), environ);
-  if (spawned == 0) Remember(pid);
+  group->leader_reaped = false;
+  group->id = spawned == 0 ? pid : 0;
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
@@ -109,7 +187,7 @@ pid_t StartPrinterCommand(const std::string& command, int& input_fd, int& error)
   ::close(pipe_fds[0]);
   if (pid < 0) {
     ::close(pipe_fds[1]);
-    if (spawn_error == ENOENT) error = kDeviceUnavailable;
+    if (spawn_error == ENOENT || spawn_error == EAGAIN) error = kDeviceUnavailable;
     return -1;
   }
   error = 0;
@@ -123,7 +201,10 @@ bool WaitPrinterChild(pid_t pid, milliseconds wait, int& status) {
     const pid_t reaped = waitpid(pid, &status, WNOHANG);
     if (reaped == pid || (reaped < 0 && errno != EINTR)) {
       if (reaped != pid) status = 0;
-      Forget(pid);
+      if (Group* group = GroupOf(pid)) {
+        group->leader_reaped = true;
+        ForgetIfEmpty(*group);
+      }
       return true;
     }
     if (std::chrono::steady_clock::now() >= deadline) return false;
@@ -131,61 +212,77 @@ bool WaitPrinterChild(pid_t pid, milliseconds wait, int& status) {
   }
 }
 
-int WaitPrinterChildOrGiveUp(pid_t pid, milliseconds wait, int& status,
-                             const std::function<bool()>& give_up) {
+int WaitPrinterChildAsking(pid_t pid, milliseconds wait, int& status,
+                           const PrinterWaitCheck& check) {
   const auto deadline = std::chrono::steady_clock::now() + wait;
   for (;;) {
     const auto left =
         std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
-    const milliseconds step = give_up ? std::min(left, kPrinterGiveUpCheck) : left;
+    const milliseconds step = check ? std::min(left, kPrinterWaitStep) : left;
     if (WaitPrinterChild(pid, std::max(step, milliseconds(0)), status)) return 1;
-    if (give_up && give_up()) return -1;
+    if (check) {
+      const PrinterWait answer = check();
+      if (answer == PrinterWait::kGiveUp) return -1;
+      if (answer == PrinterWait::kPause) return -2;
+    }
     if (std::chrono::steady_clock::now() >= deadline) return 0;
   }
 }
 
 void StopPrinterChild(pid_t pid, milliseconds grace) {
-  int status = 0;
-  ::kill(-pid, SIGTERM);
-  if (WaitPrinterChild(pid, grace, status)) return;
-  ::kill(-pid, SIGKILL);
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  Group* group = GroupOf(pid);
+  Signal(pid, SIGTERM);
+  const bool ended = WaitUntilEmpty(pid, std::chrono::nanoseconds(grace).count());
+  if (!ended) Signal(pid, SIGKILL);
+  if (ended || WaitUntilEmpty(pid, kKillWaitNs)) {
+    if (group != nullptr) {
+      group->leader_reaped = false;
+      group->id = 0;
+    }
+  } else if (group != nullptr) {
+    group->leader_reaped = true;  // reaped, if it has ended; what is left is stopped at the end
   }
-  Forget(pid);
 }
 
 void StopAllPrinterChildren() {
   const int saved_errno = errno;
-  for (auto& slot : children) {
-    const pid_t pid = slot.load();
-    if (pid > 0) ::kill(-pid, SIGTERM);
+  for (Group& group : groups) {
+    if (const pid_t id = group.id.load(); id > 0) Signal(id, SIGTERM);
   }
-  // A short grace for all of them together, then whatever is left is killed.
-  for (int tick = 0; tick < 20; ++tick) {
+  // A short grace for all of them together, then SIGKILL to every group not yet empty.
+  const long deadline = NowNs() + kStopAllGraceNs;
+  for (;;) {
     bool running = false;
-    for (auto& slot : children) {
-      const pid_t pid = slot.load();
-      if (pid <= 0) continue;
-      int status = 0;
-      const pid_t reaped = waitpid(pid, &status, WNOHANG);
-      if (reaped == pid || (reaped < 0 && errno != EINTR)) {
-        slot.store(0);
-      } else {
-        running = true;
-      }
+    for (Group& group : groups) {
+      const pid_t id = group.id.load();
+      if (id > 0 && !ReapGroup(id)) running = true;
     }
-    if (!running) break;
-    Nap(10'000'000);
+    if (!running || NowNs() >= deadline) break;
+    Nap(kNapNs);
   }
-  for (auto& slot : children) {
-    const pid_t pid = slot.exchange(0);
-    if (pid <= 0) continue;
-    ::kill(-pid, SIGKILL);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  for (Group& group : groups) {
+    const pid_t id = group.id.load();
+    if (id <= 0) continue;
+    if (!ReapGroup(id)) {
+      Signal(id, SIGKILL);
+      if (!WaitUntilEmpty(id, kKillWaitNs)) continue;  // stays remembered
     }
+    group.leader_reaped = false;
+    group.id = 0;
   }
   errno = saved_errno;
+}
+
+void LetGoOfPrinterOrphans() {
+  if (subreaper.exchange(false)) prctl(PR_SET_CHILD_SUBREAPER, 0);
+}
+
+int RememberedPrinterGroups() {
+  int count = 0;
+  for (Group& group : groups) {
+    if (group.id.load() > 0) ++count;
+  }
+  return count;
 }
 
 }  // namespace unitprof

@@ -13,9 +13,11 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <string_view>
 #include <vector>
 
+#include "frame/files.h"
 #include "frame/keys.h"
 #include "frame/printer/printer_child.h"
 #include "frame/printer/printer_port.h"
@@ -71,6 +73,8 @@ using Clock = std::chrono::steady_clock;
 
 // How often a print run's question "is a key waiting?" looks at the keyboard.
 constexpr auto kKeyLook = std::chrono::milliseconds(16);
+// How often a key wait gives a slow printer what it still holds.
+constexpr int kPushLookMs = 50;
 
 int MillisecondsLeft(Clock::time_point deadline) {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
@@ -170,6 +174,8 @@ struct TerminalBackend::State {
   std::string out;
   Clock::time_point next_key_look{};
   bool keys_maybe_held = false;  // ncurses may hold bytes read along with the last key
+  // Keys read while the printer was waited for, for the program to read next.
+  std::deque<std::string> pending_keys;
 };
 
 TerminalBackend::TerminalBackend() : state_(std::make_unique<State>()) {}
@@ -337,20 +343,9 @@ void TerminalBackend::SetLeaveAndEnterBytes() {
 }
 
 void TerminalBackend::Flush() {
-  std::string& out = state_->out;
-  size_t done = 0;
-  while (done < out.size()) {
-    const ssize_t n = write(STDOUT_FILENO, out.data() + done, out.size() - done);
-    if (n > 0) {
-      done += static_cast<size_t>(n);
-    } else if (n < 0 && errno == EAGAIN) {
-      pollfd output{STDOUT_FILENO, POLLOUT, 0};
-      poll(&output, 1, 100);
-    } else if (n < 0 && errno != EINTR) {
-      break;  // the terminal is gone; a hang-up ends the program
-    }
-  }
-  out.clear();
+  // A failure means the terminal is gone; a hang-up ends the program.
+  WriteWhole(STDOUT_FILENO, state_->out);
+  state_->out.clear();
 }
 
 void TerminalBackend::TakeSize() {
@@ -399,6 +394,16 @@ void TerminalBackend::Present(const ScreenBuffer& screen) {
 
 std::string TerminalBackend::ReadKey(int timeout_ms) {
   State& s = *state_;
+  if (!s.pending_keys.empty()) {
+    std::string key = std::move(s.pending_keys.front());
+    s.pending_keys.pop_front();
+    return key;
+  }
+  return ReadTerminalKey(timeout_ms);
+}
+
+std::string TerminalBackend::ReadTerminalKey(int timeout_ms) {
+  State& s = *state_;
   if (timeout_ms != 0 && s.printer) s.printer->Push();  // a wait: the printer takes what it can
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
   for (;;) {
@@ -418,13 +423,17 @@ std::string TerminalBackend::ReadKey(int timeout_ms) {
         continue;  // a key without a DOS code: read on
       }
     }
-    const int wait_ms = timeout_ms < 0 ? -1 : MillisecondsLeft(deadline);
+    int wait_ms = timeout_ms < 0 ? -1 : MillisecondsLeft(deadline);
     if (wait_ms == 0) {
       s.keys_maybe_held = false;
       return "";
     }
+    // While the printer still holds bytes, it is given them as it takes them.
+    const bool printer_holds = s.printer && s.printer->HoldsBytes();
+    if (printer_holds) wait_ms = wait_ms < 0 ? kPushLookMs : std::min(wait_ms, kPushLookMs);
     pollfd watched[2] = {{STDIN_FILENO, POLLIN, 0}, {terminal_signals::WakeFd(), POLLIN, 0}};
     if (poll(watched, 2, wait_ms) < 0 && errno != EINTR) return "";
+    if (printer_holds) s.printer->Push();
     bool gone = (watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
     if (!gone && s.too_small && (watched[0].revents & POLLIN) != 0) gone = !DropTypedKeys();
     if (gone) EndForGoneTerminal();
@@ -441,7 +450,7 @@ void TerminalBackend::EndForGoneTerminal() {
 
 bool TerminalBackend::KeyWaiting() {
   State& s = *state_;
-  if (s.keys_maybe_held) return true;  // the read that follows tells
+  if (s.keys_maybe_held || !s.pending_keys.empty()) return true;  // the read that follows tells
   const Clock::time_point now = Clock::now();
   if (now < s.next_key_look) return false;
   s.next_key_look = now + kKeyLook;
@@ -487,30 +496,59 @@ void TerminalBackend::Pause(int seconds) {
   if (seconds > 0) ReadKey(seconds * 1000);
 }
 
+bool TerminalBackend::KeyComing() {
+  State& s = *state_;
+  if (s.keys_maybe_held || !s.pending_keys.empty()) return true;
+  pollfd watched[2] = {{STDIN_FILENO, POLLIN, 0}, {terminal_signals::WakeFd(), POLLIN, 0}};
+  return poll(watched, 2, 0) > 0;
+}
+
+PrinterWait TerminalBackend::EscGivesUp(bool pause_for_others) {
+  State& s = *state_;
+  if (!KeyComing()) return PrinterWait::kGoOn;
+  bool other = !s.pending_keys.empty();
+  for (std::string key; !(key = ReadTerminalKey(0)).empty();) {
+    if (key == std::string(1, kEscape)) return PrinterWait::kGiveUp;
+    // Kept for the program, in the order typed.
+    s.pending_keys.push_back(std::move(key));
+    other = true;
+  }
+  return other && pause_for_others ? PrinterWait::kPause : PrinterWait::kGoOn;
+}
+
 int TerminalBackend::PrinterSend(std::string_view bytes) {
-  const int result = state_->printer->Send(bytes);
+  State& s = *state_;
+  // A slow printer's wait stops for a key: the program reads it (the spacebar) at once.
+  bool paused = false;
+  const int result = s.printer->Send(bytes, [&] {
+    paused = KeyComing();
+    return paused ? PrinterWait::kPause : PrinterWait::kGoOn;
+  });
+  if (paused) s.next_key_look = {};  // the key is looked for at the next chance
   return result == kPrinterPortWouldWait ? kPrinterWouldWait : result;
 }
 
+void TerminalBackend::PrinterDropHeld() {
+  state_->printer->DropHeld();
+}
+
 int TerminalBackend::PrinterEndJob() {
-  // Esc gives the wait for a printer command up; other keys are dropped, as while printing.
-  const int result = state_->printer->EndJob([this] {
-    for (std::string key; !(key = ReadKey(0)).empty();) {
-      if (key == std::string(1, kEscape)) return true;
-    }
-    return false;
-  });
+  // Esc gives the wait up; any other key pauses it, for the program to read.
+  const int result = state_->printer->EndJob([this] { return EscGivesUp(true); });
+  if (result == kPrinterPortPaused) return kPrinterJobPaused;
   return result == kPrinterEndGivenUp ? kPrinterJobGivenUp : result;
 }
 
 void TerminalBackend::PrinterAbandonJob() {
-  state_->printer->Abandon();
+  // Esc gives up the wait for a command to end; other keys wait for the program.
+  state_->printer->Abandon([this] { return EscGivesUp(false); });
 }
 
 int TerminalBackend::HandOff(const std::string& program) {
   State& s = *state_;
   s.printer->Abandon();
   StopAllPrinterChildren();  // nothing of this program's printing outlives it
+  LetGoOfPrinterOrphans();
   const std::string path = "./" + program;
   terminal_signals::Leave();
   terminal_signals::Uninstall();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "frame/platform.h"
+#include "frame/printer/printer_child.h"
 
 namespace unitprof {
 
@@ -30,6 +31,7 @@ class TerminalBackend : public Platform {
   void Tone(int frequency, int ticks) override;
   void Pause(int seconds) override;
   int PrinterSend(std::string_view bytes) override;
+  void PrinterDropHeld() override;
   int PrinterEndJob() override;
   void PrinterAbandonJob() override;
   int HandOff(const std::string& program) override;
@@ -49,6 +51,13 @@ class TerminalBackend : public Platform {
   void Repaint();
   void Flush();
   void WaitQuietly(int milliseconds);
+  // ReadKey from the terminal itself, past the keys kept for the program.
+  std::string ReadTerminalKey(int timeout_ms);
+  // Whether a key (or a resize) waits to be read, looking at the keyboard now.
+  bool KeyComing();
+  // The printer's wait check: Esc gives the wait up; other keys are kept for the program, and
+  // pause the wait when `pause_for_others`.
+  PrinterWait EscGivesUp(bool pause_for_others);
 
   std::unique_ptr<State> state_;
   FileSystem files_;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 
+#include "frame/files.h"
 #include "frame/terminal/terminal_signals.h"
 
 namespace unitprof {
@@ -15,16 +16,6 @@ namespace {
 constexpr char kEscape = '\x1B';
 // A string from the terminal longer than this is no answer to these questions.
 constexpr size_t kLongestAnswer = 256;
-
-void WriteAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    done += static_cast<size_t>(n);
-  }
-}
 
 // The column of a cursor report's body "row;column", or 0.
 int ReportedColumn(std::string_view body) {
@@ -138,7 +129,7 @@ TerminalAnswers AskTerminal(int in_fd, int out_fd, const termios& modes,
   std::string asked;
   if (questions.utf8) asked += "\r\xC3\xA9\033[6n";
   if (questions.version) asked += "\033[>0q\033[c";
-  WriteAll(out_fd, asked);
+  WriteWhole(out_fd, asked);
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::milliseconds(kAnswerDeadlineMs);
   for (;;) {
@@ -155,7 +146,7 @@ TerminalAnswers AskTerminal(int in_fd, int out_fd, const termios& modes,
     if (n <= 0) break;  // the terminal has gone: the program finds out soon enough
     if (reader.Take(std::string_view(buffer, static_cast<size_t>(n)))) break;
   }
-  if (questions.utf8) WriteAll(out_fd, "\r  \r");
+  if (questions.utf8) WriteWhole(out_fd, "\r  \r");
   terminal_signals::SetTerminalModes(modes, TCSADRAIN);
   return reader.Finish();
 }

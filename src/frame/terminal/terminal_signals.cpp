@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstring>
 
+#include "frame/files.h"
 #include "frame/printer/printer_child.h"
 
 namespace unitprof::terminal_signals {
@@ -44,15 +45,7 @@ struct sigaction found[kMaxSignal];
 bool installed[kMaxSignal];
 
 void WriteAll(const Bytes& bytes) {
-  size_t done = 0;
-  while (done < bytes.length) {
-    const ssize_t n = write(tty_fd, bytes.text + done, bytes.length - done);
-    if (n > 0) {
-      done += static_cast<size_t>(n);
-    } else if (n < 0 && errno != EINTR) {
-      return;
-    }
-  }
+  WriteWhole(tty_fd, std::string_view(bytes.text, bytes.length));
 }
 
 void Wake(unsigned event) {
