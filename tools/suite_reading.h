@@ -18,6 +18,13 @@ namespace unitprof {
 int BadUse(const char* program, const std::string& message);
 int Refused(const char* program, const std::string& message);
 
+// "--name=value" split: `argument` becomes "--name" and `value` its value. False, both left as
+// they are, for anything else.
+bool SplitLongOption(std::string& argument, std::string& value);
+// The bad use of an argument that no option of the command is: "unknown option '-x'", or
+// "unexpected argument 'x'".
+std::string NotAnOption(const std::string& argument);
+
 // The context file: `option` (from --context) when given, else $SUITE_CONTEXT; false with a
 // message when there is neither.
 bool FindContextPath(const std::string& option, std::string& path, std::string& error);
@@ -25,6 +32,12 @@ bool FindContextPath(const std::string& option, std::string& path, std::string& 
 // Loads the context and checks the shared files as the program does at start; the message
 // names the file, the line and the key, as the program's does.
 bool LoadSuite(const std::string& path, SuiteContext& context, std::string& error);
+
+// The suite of the command `program`: its context file found (FindContextPath, into `path`)
+// and loaded (LoadSuite). 0, or exit status 2 after the command's one line: bad use when there
+// is no context file, else the refusal.
+int LoadCommandSuite(const char* program, const std::string& option, std::string& path,
+                     SuiteContext& context);
 
 // A data file's full name (code page 437): DataPath and `name` joined as they stand.
 std::string DataFile(const SuiteContext& context, const std::string& name);
@@ -81,6 +94,8 @@ class ProfileFileReader {
   // Record n is present when n x 261 <= the file's length.
   bool IsPresent(int n) const;
   bool Read(int n, ProfileRecord& record, std::string& error);
+  // The bytes at record n's place: 261, fewer at the end of the file, none past it.
+  bool RecordBytes(int n, std::string& bytes, std::string& error);
   // The review screen's profile of unit n: the record when present and valid, else nothing.
   bool ValidProfile(const SuiteContext& context, int n, ProfileRecord& record, std::string& error);
 

@@ -7,6 +7,7 @@
 
 #include "frame/cp437.h"
 #include "profiles/profile_file.h"
+#include "profiles/profile_history.h"
 #include "screen/field_editor.h"
 #include "suite_reading.h"
 
@@ -24,10 +25,14 @@ constexpr char kUsage[] =
     "  - UPROF.DAT lines after the seventh, and captions longer than 20 characters;\n"
     "  - bytes in a field or a caption that the screens cannot type (they type the codes\n"
     "    32 to 126 and the letters, signs and lines of code page 437, 128 to 255; not the\n"
-    "    control codes 0 to 31, nor 127).\n"
+    "    control codes 0 to 31, nor 127);\n"
+    "  - in the history of saves UNITHIST.DAT: a torn last line (a save stopped while\n"
+    "    writing it), lines that are not well-formed entries, and saves whose change never\n"
+    "    reached UNITDS.DAT or UPROF.DAT (the program stopped between writing the two).\n"
     "A record of only zero bytes and blanks is a gap the program leaves when it writes a\n"
     "later record; it reads as a blank profile and is not reported. A missing UNITDS.DAT\n"
-    "or UPROF.DAT is one the program creates at start; it is not reported either.\n"
+    "or UPROF.DAT is one the program creates at start, and a missing UNITHIST.DAT one it\n"
+    "creates at the first save; they are not reported either.\n"
     "  --context FILE  the suite's context file (default: $SUITE_CONTEXT)\n"
     "  -h, --help      show this help and exit\n"
     "Paths in the context file are taken from the current directory, as unitprof takes them.\n"
@@ -66,6 +71,7 @@ class Checker {
 
   bool CheckProfiles(std::string& error);
   bool CheckCaptions(std::string& error);
+  bool CheckHistory(std::string& error);
   int findings() const { return findings_; }
 
  private:
@@ -89,11 +95,6 @@ class Checker {
   EditParams review_field_;  // as the review and set-up screens edit: no allowed or refused list
   int findings_ = 0;
 };
-
-// A gap: what a write past the end leaves (zero bytes), or blanks; not a profile at all.
-bool IsGap(const std::string& bytes) {
-  return bytes.find_first_not_of(std::string("\0 ", 2)) == std::string::npos;
-}
 
 std::string Checker::WhyNotValid(const ProfileRecord& record, int n) const {
   if (record.RecordMark != kRecordMark) {
@@ -144,7 +145,8 @@ bool Checker::CheckProfiles(std::string& error) {
     ProfileRecord record;
     if (!profiles.Read(n, record, error)) return false;
     const std::string encoded = EncodeProfile(record);
-    if (IsGap(encoded)) continue;
+    // A gap: what a write past the end leaves (zero bytes), or blanks; not a profile at all.
+    if (IsRecordGap(encoded)) continue;
     if (context_.UnitNumbers[n].empty()) {
       Report(RecordPlace(profiles.path(), n) + ": entry " + std::to_string(n) +
              " of UnitNumbers is empty, so no " + Cp437ToUtf8(context_.UnitNoun) +
@@ -207,6 +209,63 @@ bool Checker::CheckCaptions(std::string& error) {
   return true;
 }
 
+bool Checker::CheckHistory(std::string& error) {
+  const std::string path = DataFile(context_, kHistoryFileName);
+  const std::string shown = ShownPath(path);
+  ProfileFileReader profiles;
+  if (!profiles.Open(context_, error)) return false;
+  CaptionsFile captions;
+  if (!ReadCaptions(context_, captions, error)) return false;
+  std::string read_error;
+  FileSystem files;
+  std::vector<TracedEntry> entries;
+  HistoryFindings findings;
+  const int failed = ReadHistory(
+      files, path, nullptr, [](const HistoryEntry&) { return true; },
+      [&](int n) {
+        std::string bytes;
+        if (read_error.empty()) profiles.RecordBytes(n, bytes, read_error);
+        return bytes;
+      },
+      entries, &findings, &captions.labels);
+  if (failed != 0) {
+    error = OpenFailure(path, failed);
+    return false;
+  }
+  if (!read_error.empty()) {
+    error = read_error;
+    return false;
+  }
+  const std::string profiles_shown = ShownPath(profiles.path());
+  std::vector<std::pair<long, std::string>> lines = findings.not_well_formed;
+  for (auto& line : lines) line.second = "not a well-formed entry: " + line.second;
+  for (const TracedEntry& traced : entries) {
+    if (traced.landed) continue;
+    const HistoryEntry& entry = traced.entry;
+    if (entry.kind == HistoryKind::kCaptions) {
+      lines.emplace_back(traced.line, "the caption save never reached " + ShownPath(captions.path) +
+                                          ": the program stopped between writing the history "
+                                          "and the captions");
+      continue;
+    }
+    lines.emplace_back(traced.line,
+                       "the save of " + Cp437ToUtf8(context_.UnitNoun) + " " +
+                           Cp437ToUtf8(entry.unit) + " (record " + std::to_string(entry.record) +
+                           ") never reached " + profiles_shown +
+                           ": the program stopped between writing the history and the record");
+  }
+  if (findings.torn_last_line) {
+    lines.emplace_back(findings.torn_line,
+                       "the last line has no line end: a save stopped while writing it; it is "
+                       "ignored, and the next save cuts it off");
+  }
+  std::sort(lines.begin(), lines.end());
+  for (const auto& [line, finding] : lines) {
+    Report(shown + " line " + std::to_string(line) + ": " + finding);
+  }
+  return true;
+}
+
 int Run(int argc, char** argv) {
   std::string context_option;
   bool context_given = false;
@@ -223,9 +282,7 @@ int Run(int argc, char** argv) {
     } else if (argument.rfind("--context=", 0) == 0) {
       value = argument.substr(10);
     } else {
-      return BadUse(kProgram, argument.rfind("-", 0) == 0
-                                  ? "unknown option '" + ShownArgument(argument) + "'"
-                                  : "unexpected argument '" + ShownArgument(argument) + "'");
+      return BadUse(kProgram, NotAnOption(argument));
     }
     if (context_given) return BadUse(kProgram, "--context given twice");
     if (value.empty()) return BadUse(kProgram, "--context needs a file name");
@@ -233,11 +290,13 @@ int Run(int argc, char** argv) {
     context_option = value;
   }
   std::string context_path, error;
-  if (!FindContextPath(context_option, context_path, error)) return BadUse(kProgram, error);
   SuiteContext context;
-  if (!LoadSuite(context_path, context, error)) return Refused(kProgram, error);
+  if (const int status = LoadCommandSuite(kProgram, context_option, context_path, context)) {
+    return status;
+  }
   Checker checker(context);
-  if (!checker.CheckProfiles(error) || !checker.CheckCaptions(error)) {
+  if (!checker.CheckProfiles(error) || !checker.CheckCaptions(error) ||
+      !checker.CheckHistory(error)) {
     std::fflush(stdout);
     return Refused(kProgram, error);
   }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "csv_rows.h"
 #include "frame/cp437.h"
 #include "frame/run_error.h"
 #include "profiles/format_phone.h"
@@ -75,22 +76,12 @@ int ParseArguments(int argc, char** argv, Options& options, bool& help) {
       return 0;
     }
     std::string value;
-    bool has_value = false;
-    if (const auto equals = argument.find('=');
-        argument.rfind("--", 0) == 0 && equals != std::string::npos) {
-      value = argument.substr(equals + 1);
-      argument.resize(equals);
-      has_value = true;
-    }
+    const bool has_value = SplitLongOption(argument, value);
     bool* given = argument == "--format"    ? &format_given
                   : argument == "--output"  ? &output_given
                   : argument == "--context" ? &context_given
                                             : nullptr;
-    if (given == nullptr) {
-      return BadUse(kProgram, argument.rfind("-", 0) == 0
-                                  ? "unknown option '" + ShownArgument(argument) + "'"
-                                  : "unexpected argument '" + ShownArgument(argument) + "'");
-    }
+    if (given == nullptr) return BadUse(kProgram, NotAnOption(argument));
     if (*given) return BadUse(kProgram, argument + " given twice");
     *given = true;
     if (!has_value) {
@@ -232,23 +223,6 @@ bool CollectExport(const SuiteContext& context, Export& out, std::string& error)
   return true;
 }
 
-// RFC 4180: quoted when it holds a comma, a quote or a line end; quotes doubled.
-std::string CsvField(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-  std::string quoted = "\"";
-  for (const char c : text) {
-    quoted += c;
-    if (c == '"') quoted += '"';
-  }
-  return quoted + "\"";
-}
-
-std::string CsvLine(const std::vector<std::string>& fields) {
-  std::string line;
-  for (size_t i = 0; i < fields.size(); ++i) line += (i ? "," : "") + CsvField(fields[i]);
-  return line + "\r\n";
-}
-
 std::string FormatCsv(const Export& data) {
   std::vector<std::string> header = {data.unit_noun,
                                      data.occupant_noun,
@@ -375,9 +349,10 @@ int Run(int argc, char** argv) {
     return 0;
   }
   std::string context_path, error;
-  if (!FindContextPath(options.context, context_path, error)) return BadUse(kProgram, error);
   SuiteContext context;
-  if (!LoadSuite(context_path, context, error)) return Refused(kProgram, error);
+  if (const int status = LoadCommandSuite(kProgram, options.context, context_path, context)) {
+    return status;
+  }
   Export data;
   if (!CollectExport(context, data, error)) return Refused(kProgram, error);
   const std::string text = options.format == Format::kCsv ? FormatCsv(data) : FormatJson(data);
