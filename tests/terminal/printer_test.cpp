@@ -142,22 +142,29 @@ TEST_F(PrinterPortTest, FailuresHaveTheirNumbers) {
   EXPECT_FALSE(std::filesystem::exists(Path("missing")));
 }
 
-// A file that takes part of an output and then fails is cut back: a retry sends it whole.
-// (The output is larger than the port holds, so that it is written at once.)
-TEST_F(PrinterPortTest, PartlyWrittenOutputIsTakenBack) {
-  const std::string file = Path("limited.out");
-  PrinterPort printer(file);
-  ASSERT_EQ(Send(printer, "12345"), 0);
+// Sends `bytes` while files may grow to no more than 100,000 bytes: a write into a file
+// fails part-way.
+int SendPastAFileSizeLimit(PrinterPort& printer, const std::string& bytes) {
   std::signal(SIGXFSZ, SIG_IGN);
   rlimit previous{};
   getrlimit(RLIMIT_FSIZE, &previous);
   rlimit limit = previous;
   limit.rlim_cur = 100000;
   setrlimit(RLIMIT_FSIZE, &limit);
-  const std::string output = LongOutput();
-  const int error = Send(printer, output);
+  const int error = Send(printer, bytes);
   setrlimit(RLIMIT_FSIZE, &previous);
   std::signal(SIGXFSZ, SIG_DFL);
+  return error;
+}
+
+// A file that takes part of an output and then fails is cut back: a retry sends it whole.
+// (The output is larger than the port holds, so that it is written at once.)
+TEST_F(PrinterPortTest, PartlyWrittenOutputIsTakenBack) {
+  const std::string file = Path("limited.out");
+  PrinterPort printer(file);
+  ASSERT_EQ(Send(printer, "12345"), 0);
+  const std::string output = LongOutput();
+  const int error = SendPastAFileSizeLimit(printer, output);
   EXPECT_EQ(error, 27);
   EXPECT_EQ(ReadAll(file), "12345");
   EXPECT_EQ(Send(printer, output), 0);
@@ -181,16 +188,8 @@ TEST_F(PrinterPortTest, AFileThatCannotBeCutBackKeepsWhatItTook) {
   }
   PrinterPort printer(file);
   ASSERT_EQ(Send(printer, "12345"), 0);
-  std::signal(SIGXFSZ, SIG_IGN);
-  rlimit previous{};
-  getrlimit(RLIMIT_FSIZE, &previous);
-  rlimit limit = previous;
-  limit.rlim_cur = 100000;
-  setrlimit(RLIMIT_FSIZE, &limit);
   const std::string output = LongOutput();
-  const int error = Send(printer, output);
-  setrlimit(RLIMIT_FSIZE, &previous);
-  std::signal(SIGXFSZ, SIG_DFL);
+  const int error = SendPastAFileSizeLimit(printer, output);
   EXPECT_EQ(error, 27);
   EXPECT_EQ(Send(printer, output), 0);
   printer.EndJob();
