@@ -6,7 +6,10 @@
 // pipe held, and the form feed and line end), beside the goals (0.25 s; the pipe's 64 KB and
 // 3 bytes).
 //
-//   build/bench/slow_printer_bench [RATE...]        (bytes a second; 16384 and 2048 unless given)
+//   build/bench/slow_printer_bench [--program PATH] [RATE...]
+//
+// RATE in bytes a second: 16384 and 2048 unless given. --program runs another build of
+// unitprof (to compare with an earlier one).
 //
 // The printer command is this program too: `slow_printer_bench --take RATE LOG` reads its
 // standard input at RATE bytes a second and writes to LOG, at its end, each moment it took
@@ -130,15 +133,15 @@ struct Trial {
 };
 
 // One print run: the spacebar at `trial.space_at`, N at the question.
-void RunTrial(const std::string& self, long rate, Trial& trial) {
+void RunTrial(const std::string& self, const std::string& unitprof, long rate, Trial& trial) {
   Suite suite;
   const std::string log = suite.File("TAKEN.LOG");
   const std::string printer = "|'" + self + "' --take " + std::to_string(rate) + " '" + log + "'";
-  PtyProgram program({UNITPROF_BINARY}, {.env = {{"SUITE_CONTEXT", suite.File("SUITE.CTX")},
-                                                 {"SUITE_SOUND", "off"},
-                                                 {"SUITE_PRINTER", printer},
-                                                 {"LANG", "C.UTF-8"}},
-                                         .directory = suite.path()});
+  PtyProgram program({unitprof}, {.env = {{"SUITE_CONTEXT", suite.File("SUITE.CTX")},
+                                          {"SUITE_SOUND", "off"},
+                                          {"SUITE_PRINTER", printer},
+                                          {"LANG", "C.UTF-8"}},
+                                  .directory = suite.path()});
   Screen screen(program);
   if (!screen.WaitUntil([&] { return screen.Shows("Return to the Main Menu"); })) return;
   program.Type("2");
@@ -203,8 +206,15 @@ int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "--take") {
     return unitprof::Take(std::atol(argv[2]), argv[3]);
   }
+  std::string unitprof = UNITPROF_BINARY;
   std::vector<long> rates;
-  for (int i = 1; i < argc; ++i) rates.push_back(std::atol(argv[i]));
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--program" && i + 1 < argc) {
+      unitprof = argv[++i];
+    } else {
+      rates.push_back(std::atol(argv[i]));
+    }
+  }
   if (rates.empty()) rates = {16384, 2048};
   const std::string self = std::filesystem::canonical("/proc/self/exe").string();
   std::printf(
@@ -219,7 +229,7 @@ int main(int argc, char** argv) {
       // The wait at the end of a run at 2 KB/s comes after some six minutes: not waited for.
       if (at < 0 && rate < 8192) continue;
       Trial trial{.space_at = at};
-      unitprof::RunTrial(self, rate, trial);
+      unitprof::RunTrial(self, unitprof, rate, trial);
       if (!trial.ok) {
         std::printf("%6ld/s %11.1fs   (the run did not come to the question and its end)\n", rate,
                     at);

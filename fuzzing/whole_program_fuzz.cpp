@@ -22,6 +22,7 @@
 #include "fuzz_keys.h"
 #include "profiles/field_labels.h"
 #include "profiles/profile_file.h"
+#include "profiles/profile_history.h"
 #include "profiles/profile_record.h"
 #include "scratch_folder.h"
 #include "support/test_program.h"
@@ -175,7 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   context.DataPath = ScratchFolder::Fresh();
   context.OccupantFile = context.DataPath + kOccupantFileName;
   context.TermFile = context.DataPath + kTermFileName;
-  std::set<std::string> allowed = {kProfileFileName, kLabelsFileName};
+  std::set<std::string> allowed = {kProfileFileName, kLabelsFileName, kHistoryFileName};
   for (const StartFile& file : files) {
     if (!file.present) continue;
     WriteWholeFile(context.DataPath + file.name, file.bytes);
@@ -228,6 +229,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const auto& entry : std::filesystem::directory_iterator(context.DataPath)) {
     const std::string name = entry.path().filename().string();
     FUZZ_CHECK(allowed.count(name) == 1, "left in the data folder: " + name + "; " + detail);
+  }
+  // Every line the saves added to the history is a whole, well-formed entry.
+  std::string history;
+  if (ReadWholeFile(context.DataPath + kHistoryFileName, history)) {
+    FUZZ_CHECK(history.empty() || history.back() == '\n', "a torn history line; " + detail);
+    for (size_t start = 0, end; (end = history.find('\n', start)) != std::string::npos;
+         start = end + 1) {
+      HistoryEntry entry;
+      std::string why;
+      FUZZ_CHECK(
+          DecodeHistoryLine(std::string_view(history).substr(start, end - start), entry, why),
+          "a history line that is no entry (" + why + "); " + detail);
+    }
   }
   return 0;
 }

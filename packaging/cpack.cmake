@@ -19,8 +19,10 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
        "The package also holds unitprof-pdf, which draws the printed report as PDF"
        "or PNG pages on the system's paper; unitprof-export, which writes the"
        "profiles out as CSV or JSON; unitprof-check, which says whether a suite's"
-       "profile files are sound; and, under /usr/libexec/unitprof, the programs of"
-       "a demo suite.")
+       "profile files are sound; unitprof-history, which lists the history of"
+       "saves (who changed which field, when, before and after) and puts fields"
+       "back from it; and, under /usr/libexec/unitprof, the programs of a demo"
+       "suite.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)

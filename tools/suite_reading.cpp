@@ -57,6 +57,19 @@ int Refused(const char* program, const std::string& message) {
   return 2;
 }
 
+bool SplitLongOption(std::string& argument, std::string& value) {
+  const auto equals = argument.find('=');
+  if (argument.rfind("--", 0) != 0 || equals == std::string::npos) return false;
+  value = argument.substr(equals + 1);
+  argument.resize(equals);
+  return true;
+}
+
+std::string NotAnOption(const std::string& argument) {
+  return argument.rfind("-", 0) == 0 ? "unknown option '" + ShownArgument(argument) + "'"
+                                     : "unexpected argument '" + ShownArgument(argument) + "'";
+}
+
 bool FindContextPath(const std::string& option, std::string& path, std::string& error) {
   if (!option.empty()) {
     path = option;
@@ -199,6 +212,14 @@ bool WriteStandardOutput(const char* program, std::string_view text) {
   return true;
 }
 
+int LoadCommandSuite(const char* program, const std::string& option, std::string& path,
+                     SuiteContext& context) {
+  std::string error;
+  if (!FindContextPath(option, path, error)) return BadUse(program, error);
+  if (!LoadSuite(path, context, error)) return Refused(program, error);
+  return 0;
+}
+
 std::string DataFile(const SuiteContext& context, const std::string& name) {
   return context.DataPath + name;
 }
@@ -284,27 +305,23 @@ int ReadOnlyFile::ReadLine(std::string& line) {
 bool ReadCaptions(const SuiteContext& context, CaptionsFile& captions, std::string& error) {
   captions = CaptionsFile{};
   captions.path = DataFile(context, kLabelsFileName);
-  ReadOnlyFile file;
-  if (const int failed = file.Open(captions.path); failed == kFileNotFound) {
+  // Every line is counted, so that the check can tell of lines after the seventh; each is
+  // held only while it is read, and cut to the program's longest line.
+  FileSystem files;
+  const int failed = ReadLabelsFile(files, captions.path, captions.labels, &captions.lines);
+  if (failed == kFileNotFound) {
     // The program writes the default file at start; these are the captions it would show.
     captions.missing = true;
     for (int i = 1; i <= kLabelCount; ++i) captions.labels[i] = DefaultFieldLabel(i);
     return true;
-  } else if (failed != 0) {
+  }
+  if (failed == kPathFileAccess || failed == kPathNotFound) {
     error = OpenFailure(captions.path, failed);
     return false;
   }
-  // Every line is counted, so that the check can tell of lines after the seventh; each is
-  // held only while it is read, and cut to the program's longest line.
-  for (std::string line;;) {
-    const int failed = file.ReadLine(line);
-    if (failed == kInputPastEnd) break;
-    if (failed != 0) {
-      error = ReadFailure(captions.path, failed);
-      return false;
-    }
-    ++captions.lines;
-    if (captions.lines <= kLabelCount) captions.labels[captions.lines] = line;
+  if (failed != 0) {
+    error = ReadFailure(captions.path, failed);
+    return false;
   }
   return true;
 }
@@ -331,12 +348,19 @@ bool ProfileFileReader::IsPresent(int n) const {
 
 bool ProfileFileReader::Read(int n, ProfileRecord& record, std::string& error) {
   std::string bytes;
+  if (!RecordBytes(n, bytes, error)) return false;
+  record = DecodeProfile(bytes);
+  return true;
+}
+
+bool ProfileFileReader::RecordBytes(int n, std::string& bytes, std::string& error) {
+  bytes.clear();
   const long offset = static_cast<long>(n - 1) * kProfileRecordLength;
+  if (n < 1 || offset >= length_) return true;
   if (const int failed = file_.ReadAt(offset, kProfileRecordLength, bytes); failed != 0) {
     error = ReadFailure(path_, failed);
     return false;
   }
-  record = DecodeProfile(bytes);
   return true;
 }
 

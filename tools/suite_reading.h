@@ -19,6 +19,13 @@ namespace unitprof {
 int BadUse(const char* program, const std::string& message);
 int Refused(const char* program, const std::string& message);
 
+// "--name=value" split: `argument` becomes "--name" and `value` its value. False, both left as
+// they are, for anything else.
+bool SplitLongOption(std::string& argument, std::string& value);
+// The bad use of an argument that no option of the command is: "unknown option '-x'", or
+// "unexpected argument 'x'".
+std::string NotAnOption(const std::string& argument);
+
 // The context file: `option` (from --context) when given, else $SUITE_CONTEXT; false with a
 // message when there is neither. A relative path is made whole from the current folder, so
 // that its messages name where it was looked for.
@@ -39,6 +46,12 @@ bool ChangeToFolders(const std::vector<std::string>& folders, std::string& error
 // Loads the context and checks the shared files as the program does at start; the message
 // names the file, the line and the key, as the program's does.
 bool LoadSuite(const std::string& path, SuiteContext& context, std::string& error);
+
+// The suite of the command `program`: its context file found (FindContextPath, into `path`)
+// and loaded (LoadSuite). 0, or exit status 2 after the command's one line: bad use when there
+// is no context file, else the refusal.
+int LoadCommandSuite(const char* program, const std::string& option, std::string& path,
+                     SuiteContext& context);
 
 // A failed write's cause in words, for an errno ("the disk is full", "standard output is
 // closed", ...) and for the file layer's run-time error numbers.
@@ -110,6 +123,8 @@ class ProfileFileReader {
   // Record n is present when n x 261 <= the file's length.
   bool IsPresent(int n) const;
   bool Read(int n, ProfileRecord& record, std::string& error);
+  // The bytes at record n's place: 261, fewer at the end of the file, none past it.
+  bool RecordBytes(int n, std::string& bytes, std::string& error);
   // The review screen's profile of unit n: the record when present and valid, else nothing.
   bool ValidProfile(const SuiteContext& context, int n, ProfileRecord& record, std::string& error);
 

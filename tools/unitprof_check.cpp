@@ -7,6 +7,7 @@
 
 #include "frame/cp437.h"
 #include "profiles/profile_file.h"
+#include "profiles/profile_history.h"
 #include "screen/field_editor.h"
 #include "suite_reading.h"
 
@@ -25,10 +26,14 @@ constexpr char kUsage[] =
     "  - UPROF.DAT lines after the seventh, and captions longer than 20 characters;\n"
     "  - bytes in a field or a caption that the screens cannot type (they type the codes\n"
     "    32 to 126 and the letters, signs and lines of code page 437, 128 to 255; not the\n"
-    "    control codes 0 to 31, nor 127).\n"
+    "    control codes 0 to 31, nor 127);\n"
+    "  - in the history of saves UNITHIST.DAT: a torn last line (a save stopped while\n"
+    "    writing it), lines that are not well-formed entries, and saves whose change never\n"
+    "    reached UNITDS.DAT or UPROF.DAT (the program stopped between writing the two).\n"
     "A record of only zero bytes and blanks is a gap the program leaves when it writes a\n"
     "later record; it reads as a blank profile and is not reported. A missing UNITDS.DAT\n"
-    "or UPROF.DAT is one the program creates at start; it is not reported either.\n"
+    "or UPROF.DAT is one the program creates at start, and a missing UNITHIST.DAT one it\n"
+    "creates at the first save; they are not reported either.\n"
     "A summary line ends the output: \"DATA/UNITDS.DAT: 30 units listed, 11 profiles, no\n"
     "findings\".\n"
     "  -C FOLDER       go on as if started in FOLDER: the suite's paths and --context are\n"
@@ -88,6 +93,7 @@ class Checker {
 
   bool CheckProfiles(std::string& error);
   bool CheckCaptions(std::string& error);
+  bool CheckHistory(std::string& error);
   int findings() const { return findings_; }
   // "DATA/UNITDS.DAT: 30 units listed, 11 profiles, 2 findings".
   std::string Summary() const;
@@ -125,11 +131,6 @@ std::string Checker::Summary() const {
   return ShownPath(profiles_path_) + ": " + Plural(listed_, "unit", "units") + " listed, " +
          Plural(profiles_, "profile", "profiles") + ", " +
          (findings_ == 0 ? std::string("no findings") : Plural(findings_, "finding", "findings"));
-}
-
-// A gap: what a write past the end leaves (zero bytes), or blanks; not a profile at all.
-bool IsGap(const std::string& bytes) {
-  return bytes.find_first_not_of(std::string("\0 ", 2)) == std::string::npos;
 }
 
 std::string Checker::WhyNotValid(const ProfileRecord& record, int n) const {
@@ -185,7 +186,8 @@ bool Checker::CheckProfiles(std::string& error) {
     ProfileRecord record;
     if (!profiles.Read(n, record, error)) return false;
     const std::string encoded = EncodeProfile(record);
-    if (IsGap(encoded)) continue;
+    // A gap: what a write past the end leaves (zero bytes), or blanks; not a profile at all.
+    if (IsRecordGap(encoded)) continue;
     if (context_.UnitNumbers[n].empty()) {
       Report(RecordPlace(profiles.path(), n) + ": entry " + std::to_string(n) +
              " of UnitNumbers is empty, so no " + Cp437ToUtf8(context_.UnitNoun) +
@@ -260,6 +262,69 @@ bool Checker::CheckCaptions(std::string& error) {
   return true;
 }
 
+bool Checker::CheckHistory(std::string& error) {
+  const std::string path = DataFile(context_, kHistoryFileName);
+  const std::string shown = ShownPath(path);
+  ProfileFileReader profiles;
+  if (!profiles.Open(context_, error)) return false;
+  CaptionsFile captions;
+  if (!ReadCaptions(context_, captions, error)) return false;
+  std::string read_error;
+  FileSystem files;
+  std::vector<TracedEntry> entries;
+  HistoryFindings findings;
+  const int failed = ReadHistory(
+      files, path, nullptr, [](const HistoryEntry&) { return true; },
+      [&](int n) {
+        std::string bytes;
+        if (read_error.empty()) profiles.RecordBytes(n, bytes, read_error);
+        return bytes;
+      },
+      entries, &findings, &captions.labels);
+  if (failed != 0) {
+    error = OpenFailure(path, failed);
+    return false;
+  }
+  if (!read_error.empty()) {
+    error = read_error;
+    return false;
+  }
+  const std::string profiles_shown = ShownPath(profiles.path());
+  std::vector<std::pair<long, std::string>> lines = findings.not_well_formed;
+  for (auto& line : lines) {
+    line.second = "not a well-formed entry: " + line.second +
+                  "; unitprof-history and the review screen's history leave it out";
+  }
+  for (const TracedEntry& traced : entries) {
+    if (traced.landed) continue;
+    const HistoryEntry& entry = traced.entry;
+    if (entry.kind == HistoryKind::kCaptions) {
+      lines.emplace_back(traced.line, "the caption save never reached " + ShownPath(captions.path) +
+                                          ": the program stopped between writing the history "
+                                          "and the captions, which are as they were; F10 on the "
+                                          "set-up screen saves them again");
+      continue;
+    }
+    lines.emplace_back(traced.line,
+                       "the save of " + Cp437ToUtf8(context_.UnitNoun) + " " +
+                           Cp437ToUtf8(entry.unit) + " (record " + std::to_string(entry.record) +
+                           ") never reached " + profiles_shown +
+                           ": the program stopped between writing the history and the record, "
+                           "which is as it was; unitprof-history --restore with the save's time "
+                           "saves that text");
+  }
+  if (findings.torn_last_line) {
+    lines.emplace_back(findings.torn_line,
+                       "the last line has no line end: a save stopped while writing it; it is "
+                       "ignored, and the next save cuts it off");
+  }
+  std::sort(lines.begin(), lines.end());
+  for (const auto& [line, finding] : lines) {
+    Report(shown + " line " + std::to_string(line) + ": " + finding);
+  }
+  return true;
+}
+
 int Run(int argc, char** argv) {
   std::string context_option;
   bool context_given = false;
@@ -286,9 +351,7 @@ int Run(int argc, char** argv) {
     } else if (argument.rfind("--context=", 0) == 0) {
       value = argument.substr(10);
     } else {
-      return BadUse(kProgram, argument.rfind("-", 0) == 0
-                                  ? "unknown option '" + ShownArgument(argument) + "'"
-                                  : "unexpected argument '" + ShownArgument(argument) + "'");
+      return BadUse(kProgram, NotAnOption(argument));
     }
     if (context_given) return BadUse(kProgram, "--context given twice");
     if (value.empty()) return BadUse(kProgram, "--context needs a file name");
@@ -297,11 +360,13 @@ int Run(int argc, char** argv) {
   }
   std::string context_path, error;
   if (!ChangeToFolders(folders, error)) return Refused(kProgram, error);
-  if (!FindContextPath(context_option, context_path, error)) return BadUse(kProgram, error);
   SuiteContext context;
-  if (!LoadSuite(context_path, context, error)) return Refused(kProgram, error);
+  if (const int status = LoadCommandSuite(kProgram, context_option, context_path, context)) {
+    return status;
+  }
   Checker checker(context);
-  if (!checker.CheckProfiles(error) || !checker.CheckCaptions(error)) {
+  if (!checker.CheckProfiles(error) || !checker.CheckCaptions(error) ||
+      !checker.CheckHistory(error)) {
     // The findings before the failure are told, and the failure after them.
     WriteStandardOutput(kProgram, checker.output());
     return Refused(kProgram, error);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "csv_rows.h"
 #include "frame/cp437.h"
 #include "frame/run_error.h"
 #include "profiles/format_phone.h"
@@ -90,22 +91,12 @@ int ParseArguments(int argc, char** argv, Options& options, bool& help) {
       continue;
     }
     std::string value;
-    bool has_value = false;
-    if (const auto equals = argument.find('=');
-        argument.rfind("--", 0) == 0 && equals != std::string::npos) {
-      value = argument.substr(equals + 1);
-      argument.resize(equals);
-      has_value = true;
-    }
+    const bool has_value = SplitLongOption(argument, value);
     bool* given = argument == "--format"    ? &format_given
                   : argument == "--output"  ? &output_given
                   : argument == "--context" ? &context_given
                                             : nullptr;
-    if (given == nullptr) {
-      return BadUse(kProgram, argument.rfind("-", 0) == 0
-                                  ? "unknown option '" + ShownArgument(argument) + "'"
-                                  : "unexpected argument '" + ShownArgument(argument) + "'");
-    }
+    if (given == nullptr) return BadUse(kProgram, NotAnOption(argument));
     if (*given) return BadUse(kProgram, argument + " given twice");
     *given = true;
     if (!has_value) {
@@ -247,37 +238,6 @@ bool CollectExport(const SuiteContext& context, Export& out, std::string& error)
   return true;
 }
 
-// What a spreadsheet takes for the start of a formula (or, after a tab or a carriage return
-// it drops, of one): a cell whose text begins so gets a leading ', as OWASP recommends, and
-// shows as the text it is.
-constexpr std::string_view kFormulaStarts = "=+-@\t\r";
-
-// One CSV cell: code page 437's byte 0, which no text should carry raw, shown as the screens
-// show it (a blank, dropped at the end as trailing blanks are); the leading ' unless `raw`;
-// then RFC 4180: quoted when it holds a comma, a quote or a line end, quotes doubled.
-std::string CsvField(std::string text, bool raw) {
-  for (char& c : text) {
-    if (c == '\0') c = ' ';
-  }
-  text.erase(text.find_last_not_of(' ') + 1);
-  if (!raw && !text.empty() && kFormulaStarts.find(text[0]) != std::string_view::npos) {
-    text.insert(0, 1, '\'');
-  }
-  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-  std::string quoted = "\"";
-  for (const char c : text) {
-    quoted += c;
-    if (c == '"') quoted += '"';
-  }
-  return quoted + "\"";
-}
-
-std::string CsvLine(const std::vector<std::string>& fields, bool raw) {
-  std::string line;
-  for (size_t i = 0; i < fields.size(); ++i) line += (i ? "," : "") + CsvField(fields[i], raw);
-  return line + "\r\n";
-}
-
 std::string FormatCsv(const Export& data, bool raw) {
   std::vector<std::string> header = {data.unit_noun,
                                      data.occupant_noun,
@@ -405,9 +365,10 @@ int Run(int argc, char** argv) {
   }
   std::string context_path, error;
   if (!ChangeToFolders(options.folders, error)) return Refused(kProgram, error);
-  if (!FindContextPath(options.context, context_path, error)) return BadUse(kProgram, error);
   SuiteContext context;
-  if (!LoadSuite(context_path, context, error)) return Refused(kProgram, error);
+  if (const int status = LoadCommandSuite(kProgram, options.context, context_path, context)) {
+    return status;
+  }
   Export data;
   if (!CollectExport(context, data, error)) return Refused(kProgram, error);
   const std::string text =

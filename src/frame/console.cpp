@@ -133,16 +133,25 @@ std::string Console::ReadKeyWithin(int milliseconds) {
 
 std::string Console::WaitKey() {
   static const std::string kHelpKey = ExtendedKey(kScanF1);
+  struct AtWork {
+    bool& flag;
+    explicit AtWork(bool& f) : flag(f) { flag = true; }
+    ~AtWork() { flag = false; }
+  };
   for (;;) {
     Present();
     std::string key = platform_.ReadKey(-1);
-    if (key != kHelpKey || help_ == nullptr || help_at_work_ || handler_at_work_) return key;
-    struct AtWork {
-      bool& flag;
-      explicit AtWork(bool& f) : flag(f) { flag = true; }
-      ~AtWork() { flag = false; }
-    } at_work(help_at_work_);
-    if (!help_->TakeHelpKey()) return key;
+    // While the trap is at work every key is its own; the key box shows over a view too.
+    if (handler_at_work_ || help_at_work_) return key;
+    if (key == kHelpKey && help_ != nullptr) {
+      const AtWork at_work(help_at_work_);
+      if (!help_->TakeHelpKey()) return key;
+    } else if (!view_at_work_ && !view_key_.empty() && key == view_key_ && view_) {
+      const AtWork at_work(view_at_work_);
+      if (!view_()) return key;
+    } else {
+      return key;
+    }
   }
 }
 
@@ -365,6 +374,11 @@ int Console::LockedRecord::Write(std::string_view record) {
   return 0;
 }
 
+int Console::LockedRecord::Append(const std::string& path, std::string_view line) {
+  return console_.TakeLock([&](bool in_kernel) { return files_.AppendLine(path, line, in_kernel); },
+                           wait_);
+}
+
 Console::UpdateResult Console::UpdateRecord(int channel, int n, const RecordUpdate& update,
                                             LockWait* wait) {
   Channel* slot = Open(channel);
@@ -402,11 +416,15 @@ Console::UpdateResult Console::UpdateRecord(int channel, int n, const RecordUpda
     // A record left half put back is finished first, the lock kept meanwhile, so that no
     // other copy reads it as it stands.
     if (const int error = files.FinishRestore(file)) return error;
-    LockedRecord record(files, file, offset, length);
+    LockedRecord record(*this, files, file, offset, length, wait);
     int error = files.ReadAt(file, offset, static_cast<size_t>(length), record.stored_);
     if (error == 0) error = files.Length(file, record.old_length_);
     if (error == 0) error = update(record);
     if (record.written_) result = UpdateResult::kWritten;
+    if (error == kLockGivenUp) {
+      result = UpdateResult::kGivenUp;
+      error = 0;
+    }
     // Let go before the error is raised: the disk message may stand for a long time.
     if (!files.RestorePending(file)) files.UnlockRecord(file, held.lock);
     return error;
@@ -424,6 +442,18 @@ bool Console::LockReplacedFile(const std::string& path, ReplaceLock& lock, LockW
     return given_up ? 0 : taken;
   });
   return !given_up;
+}
+
+bool Console::AppendLine(const std::string& path, std::string_view line, LockWait* wait) {
+  FileSystem& files = platform_.Files();
+  bool given_up = false;
+  const bool done = Attempt([&] {
+    const int appended =
+        TakeLock([&](bool in_kernel) { return files.AppendLine(path, line, in_kernel); }, wait);
+    given_up = appended == kLockGivenUp;
+    return given_up ? 0 : appended;
+  });
+  return done && !given_up;
 }
 
 bool Console::IsReplaced(int channel) {

@@ -52,6 +52,15 @@ class Console {
   // it takes the key; while the error trap or the handler itself is at work, F1 is a key
   // like any other.
   void InstallHelpKeyHandler(HelpKeyHandler* handler) { help_ = handler; }
+  // A key that shows a view over the screen from any key wait, as F1 shows the key box (the
+  // review screen's F2 and its history box): while one is installed, WaitKey gives `key` to
+  // `view` and waits on when it took it (true); not while the error trap, the help key or
+  // the view is at work (F1 shows its box over the view). An empty key takes it away.
+  using ViewKey = std::function<bool()>;
+  void InstallViewKey(std::string key, ViewKey view) {
+    view_key_ = std::move(key);
+    view_ = std::move(view);
+  }
   // The program's current line number, which the error handler reads.
   void SetLine(int line) { line_ = line; }
   int Line() const { return line_; }
@@ -85,7 +94,7 @@ class Console {
 
   // Keyboard.
   std::string ReadKey();  // without waiting: "" when no key is waiting
-  std::string WaitKey();  // until a key comes (F1: see InstallHelpKeyHandler)
+  std::string WaitKey();  // until a key comes (F1 and a view's key: see above)
   // A key that comes within `milliseconds`, or "".
   std::string ReadKeyWithin(int milliseconds);
   // The key read between printer lines: the screen is shown at most once a frame (the cell
@@ -151,15 +160,30 @@ class Console {
     // is let go: 0 or an error number. A write or sync that fails puts the stored bytes (and
     // the file's old length) back, so that a save given up leaves the record as it was.
     int Write(std::string_view record);
+    // Appends `line` to the journal file `path` and syncs it (FileSystem::AppendLine), with
+    // the record still locked and before it is written; while another copy appends, it waits
+    // as for the record's lock. 0, an error number (nothing is appended: the update gives it
+    // back and writes nothing), or kGivenUp when the user gave the wait up (the update gives
+    // it back too, and nothing is written).
+    int Append(const std::string& path, std::string_view line);
+    static constexpr int kGivenUp = -4;
 
    private:
     friend class Console;
-    LockedRecord(FileSystem& files, OpenFile& file, long offset, int length)
-        : files_(files), file_(file), offset_(offset), length_(length) {}
+    LockedRecord(Console& console, FileSystem& files, OpenFile& file, long offset, int length,
+                 LockWait* wait)
+        : console_(console),
+          files_(files),
+          file_(file),
+          offset_(offset),
+          length_(length),
+          wait_(wait) {}
+    Console& console_;
     FileSystem& files_;
     OpenFile& file_;
     long offset_;
     int length_;
+    LockWait* wait_;
     long old_length_ = 0;
     std::string stored_;
     bool written_ = false;
@@ -170,6 +194,7 @@ class Console {
   // number. The lock is held by an object that lets it go on every way out, exceptions
   // included; an error is raised with the lock let go (unless a failed write could not be put
   // back: then the record stays locked until it is), and a retry starts again from the lock.
+  // An update that gives back LockedRecord::kGivenUp has been given up by the user.
   // While another copy holds the lock, `wait` is asked between looks at it (keys are read,
   // Esc gives up); without one the lock is waited for in the kernel.
   enum class UpdateResult { kWritten, kNotWritten, kGivenUp };
@@ -180,6 +205,10 @@ class Console {
   // `lock`, waiting as UpdateRecord does while another copy's save holds it. False when the
   // wait was given up.
   bool LockReplacedFile(const std::string& path, ReplaceLock& lock, LockWait* wait = nullptr);
+  // Appends `line` to the journal file `path` and syncs it (FileSystem::AppendLine), waiting
+  // as UpdateRecord does while another copy appends. False when nothing was appended: the
+  // wait was given up, or the error skipped.
+  bool AppendLine(const std::string& path, std::string_view line, LockWait* wait = nullptr);
   // True when the file open on `channel` is no longer the one its name names (another was
   // put in its place, or it was removed). Raises nothing.
   bool IsReplaced(int channel);
@@ -193,6 +222,14 @@ class Console {
   // Hand-off: starts `program` in place of this one; returns only when the hand-off failed
   // and the error was skipped.
   void HandOff(const std::string& program);
+
+  // The file layer itself, for a view that reads a file outside the channels and shows its
+  // own words when that fails (the review screen's history box): nothing there goes to the
+  // error handler.
+  FileSystem& Files() { return platform_.Files(); }
+  // The time of day (UTC) and who the program runs for, which a save notes in the history.
+  int64_t UtcClockMs() { return platform_.UtcClockMs(); }
+  SaveSource Source() { return platform_.Source(); }
 
   Platform& platform() { return platform_; }
 
@@ -211,7 +248,7 @@ class Console {
   // number), asking `wait` between tries while it is busy: 0, an error number or
   // kLockGivenUp.
   int TakeLock(const std::function<int(bool wait)>& lock, LockWait* wait);
-  static constexpr int kLockGivenUp = -4;
+  static constexpr int kLockGivenUp = LockedRecord::kGivenUp;
   void OpenChannel(int channel, const std::string& path, FileMode mode, int record_length);
   void PresentAt(int64_t now_ms);
   void AdvancePrinterPosition(std::string_view bytes);
@@ -222,6 +259,9 @@ class Console {
   bool handler_at_work_ = false;
   HelpKeyHandler* help_ = nullptr;
   bool help_at_work_ = false;
+  std::string view_key_;
+  ViewKey view_;
+  bool view_at_work_ = false;
   int line_ = 0;
   int64_t last_present_ms_ = 0;
   bool presented_ = false;

@@ -93,6 +93,8 @@ bool PrinterRetryPrompt(Program& program) {
   console.MoveCursor(24, 8);
   console.Write(std::string(68, ' '));
   console.MoveCursor(program.SavedRow, 1);
+  // Shown at once: the retry may wait a long while for the printer.
+  console.Present();
   return true;
 }
 

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "frame/cp437.h"
+#include "frame/file_calls.h"
 #include "frame/inherited_files.h"
 #include "frame/run_error.h"
 
@@ -31,8 +32,10 @@ bool DirectoryOfExists(const std::string& path) {
 // make the file longer holds it while it writes.
 constexpr off_t kEndLockOffset = off_t{1} << 62;
 
-// 0, or the errno of setting an open-file-description lock of `type` on `length` bytes at
-// `offset`, waiting for another copy's lock when `wait`.
+}  // namespace
+
+namespace file_calls {
+
 int SetLock(int fd, short type, off_t offset, off_t length, bool wait) {
   struct flock lock {};
   lock.l_type = type;
@@ -45,12 +48,10 @@ int SetLock(int fd, short type, off_t offset, off_t length, bool wait) {
   }
 }
 
-// The errno of a lock asked for without waiting that another copy holds.
 bool IsHeldElsewhere(int errno_value) {
   return errno_value == EAGAIN || errno_value == EACCES;
 }
 
-// Up to `length` bytes from `offset`, fewer at the end of the file; 0 or the errno.
 int ReadAllAt(int fd, long offset, size_t length, std::string& bytes) {
   std::string out(length, '\0');
   size_t done = 0;
@@ -68,7 +69,11 @@ int ReadAllAt(int fd, long offset, size_t length, std::string& bytes) {
   return 0;
 }
 
-}  // namespace
+}  // namespace file_calls
+
+using file_calls::IsHeldElsewhere;
+using file_calls::ReadAllAt;
+using file_calls::SetLock;
 
 int WriteWhole(int fd, std::string_view bytes, long offset) {
   size_t done = 0;

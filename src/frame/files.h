@@ -21,8 +21,8 @@ enum class FileMode {
 // The kinds of operation a test can make fail. Closing a kTextReplace file is a close, then
 // the new file's sync, the link that names an unnamed new file, its rename over the old one
 // and the folder's sync; kLock is the lock of a record or of a file a save replaces; kRestore
-// the putting back of a record whose write or sync failed; kAny counts every operation of
-// every kind.
+// the putting back of a record whose write or sync failed; kAppend an append to the history
+// of saves; kAny counts every operation of every kind.
 enum class FileOp {
   kOpen,
   kRead,
@@ -35,6 +35,7 @@ enum class FileOp {
   kSyncFolder,
   kLock,
   kRestore,
+  kAppend,
   kAny
 };
 
@@ -172,6 +173,14 @@ class FileSystem {
   int LockReplaced(const std::string& path, ReplaceLock& lock, bool wait = true);
   // True when the name the file was opened by now names another file, or none.
   bool IsReplaced(const OpenFile& file) const;
+
+  // The history of saves (in file_append.cpp): appends `line`, which ends in a line end, to
+  // the text file `path`, created when missing, under a lock on the whole file that another
+  // copy's append waits for in the kernel, or, without `wait`, gives kLockBusy for at once. A
+  // last line without its line end (an append that a kill cut short) is cut off first. The
+  // line is synced before the lock goes; an append that fails part-way is cut back off, so
+  // that the file is as it was.
+  int AppendLine(const std::string& path, std::string_view line, bool wait = true);
 
   // Tests: `act` runs once, at the beginning of the next record lock (another copy saving
   // just before this one); DisableUnnamedFiles makes replacing files named from the start,

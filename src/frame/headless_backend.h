@@ -54,6 +54,11 @@ class HeadlessBackend : public Platform {
   void SetClockStep(int step_ms) { clock_step_ms_ = step_ms; }
   void AdvanceClock(int ms) { clock_ms_ += ms; }
 
+  // The fake time of day: the next reading gives `utc_ms` (2025-01-06T09:00:00Z unless set),
+  // each one after it a second more; and the user, terminal and host a save is noted with.
+  void SetUtcClock(int64_t utc_ms) { utc_ms_ = utc_ms - 1000; }
+  void SetSource(const SaveSource& source) { source_ = source; }
+
   // Programs a hand-off can start; any other name fails with error 53.
   void InstallProgram(const std::string& name) { programs_.insert(name); }
 
@@ -78,12 +83,15 @@ class HeadlessBackend : public Platform {
   int PrinterJobsAbandoned() const { return printer_jobs_abandoned_; }
   const std::vector<std::string>& HandOffs() const { return hand_offs_; }
   int Presents() const { return presents_; }
+  const ScreenBuffer& LastPresented() const { return last_screen_; }
 
   // Platform.
   void Present(const ScreenBuffer& screen) override;
   std::string ReadKey(int timeout_ms) override;
   bool KeyWaiting() override { return !waiting_.empty(); }
   int64_t ClockMs() override { return clock_ms_ += clock_step_ms_; }
+  int64_t UtcClockMs() override { return utc_ms_ += 1000; }
+  SaveSource Source() override { return source_; }
   void Tone(int frequency, int ticks) override;
   void Pause(int seconds) override;
   int PrinterSend(std::string_view bytes) override;
@@ -114,6 +122,8 @@ class HeadlessBackend : public Platform {
   ScreenBuffer last_screen_;
   int64_t clock_ms_ = 0;
   int clock_step_ms_ = 16;
+  int64_t utc_ms_ = 1736154000000 - 1000;
+  SaveSource source_ = {"tester", "pts/0", "headless"};
   FileSystem files_;
 };
 

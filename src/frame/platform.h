@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "frame/files.h"
+#include "frame/save_source.h"
 #include "frame/screen_buffer.h"
 
 namespace unitprof {
@@ -38,6 +39,10 @@ class Platform {
 
   // A steady clock in milliseconds, for pacing the screen.
   virtual int64_t ClockMs() = 0;
+  // The time of day in milliseconds since 1970-01-01 00:00 UTC, and the user, terminal and
+  // host the program runs for: the history of saves notes them with every save.
+  virtual int64_t UtcClockMs() = 0;
+  virtual SaveSource Source() = 0;
 
   // A tone of `frequency` Hz (32767: silence) lasting `ticks` clock ticks of 1/18.2 s.
   virtual void Tone(int frequency, int ticks) = 0;

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "frame/line_numbers.h"
+#include "profiles/profile_history.h"
 
 namespace unitprof {
 namespace {
@@ -56,6 +57,21 @@ void LoadFieldLabels(Program& program) {
   console.Close(kLabelsChannel);
 }
 
+int ReadLabelsFile(FileSystem& files, const std::string& path,
+                   std::array<std::string, kLabelCount + 1>& labels, long* lines) {
+  labels = {};
+  OpenFile file;
+  if (const int error = files.Open(path, FileMode::kTextInput, file)) return error;
+  long count = 0;
+  int error = 0;
+  for (std::string text; (error = files.ReadLine(file, text)) == 0;) {
+    if (++count <= kLabelCount) labels[count] = std::move(text);
+  }
+  FileSystem::ForceClose(file);  // read only: nothing to make durable
+  if (lines != nullptr) *lines = count;
+  return error == kInputPastEnd ? 0 : error;
+}
+
 bool SaveFieldLabels(Program& program, LockWait* wait) {
   Console& console = program.console;
   LineScope line(console, lines::kSaveFieldLabels);
@@ -63,6 +79,26 @@ bool SaveFieldLabels(Program& program, LockWait* wait) {
   // Held until the new file is in place, and let go on every way out.
   ReplaceLock lock;
   if (!console.LockReplacedFile(program.DataFileName, lock, wait)) return false;
+  // The captions the file holds now, under the lock, for the history's entry. No file to
+  // replace (nothing was there to lock) holds none: the save makes it, as it always has.
+  std::array<std::string, kLabelCount + 1> before;
+  for (int error; (error = ReadLabelsFile(console.Files(), program.DataFileName, before)) != 0;) {
+    if (error == kFileNotFound && !lock.Held()) {
+      before = {};
+      break;
+    }
+    if (console.Raise(error) == Recovery::kSkip) break;
+  }
+  HistoryEntry entry;
+  if (CaptionsSaveEntry(before, program.FieldLabels, entry)) {
+    entry.utc_ms = console.UtcClockMs();
+    entry.source = console.Source();
+    entry.program = "unitprof";
+    program.DataFileName = program.context.DataPath + kHistoryFileName;
+    const bool appended = console.AppendLine(program.DataFileName, EncodeHistoryLine(entry), wait);
+    program.DataFileName = LabelsFilePath(program);
+    if (!appended) return false;
+  }
   WriteLabelsFile(console, program.DataFileName, program.FieldLabels);
   return true;
 }

@@ -3,6 +3,7 @@
 #include "profiles/profile_file.h"
 
 #include "frame/line_numbers.h"
+#include "profiles/profile_history.h"
 
 namespace unitprof {
 
@@ -44,9 +45,13 @@ void RefreshProfileFile(Program& program) {
 }
 
 ProfileSave SaveProfile(Program& program, int n, ProfileRecord& loaded, ProfileRecord& edited,
-                        LockWait* wait) {
+                        LockWait* wait, const SaveOrigin& origin) {
   RefreshProfileFile(program);
   const std::string& identifier = program.context.UnitNumbers[n];
+  // The file a failure to open the history names (opening the record file again after the
+  // save names that one again).
+  const std::string history_path = program.context.DataPath + kHistoryFileName;
+  program.DataFileName = history_path;
   ProfileSave save;
   ProfileRecord now;
   const Console::UpdateResult result = program.console.UpdateRecord(
@@ -62,8 +67,20 @@ ProfileSave SaveProfile(Program& program, int n, ProfileRecord& loaded, ProfileR
         }
         save.merge = MergeProfile(loaded, edited, now);
         if (!save.merge.conflicts.empty()) return 0;  // the user is asked first
+        const std::string written = EncodeProfile(save.merge.merged);
+        // The history first: after a kill between the two, it tells what the record held.
+        HistoryEntry entry;
+        if (ProfileSaveEntry(record.Stored(), written, identifier, n, program.FieldLabels, entry)) {
+          entry.utc_ms = program.console.UtcClockMs();
+          entry.source = program.console.Source();
+          entry.program = origin.program;
+          entry.restored_at = origin.restored_at;
+          if (const int error = record.Append(history_path, EncodeHistoryLine(entry))) {
+            return error;
+          }
+        }
         // The record written and synced, still under the lock.
-        return record.Write(EncodeProfile(save.merge.merged));
+        return record.Write(written);
       },
       wait);
   switch (result) {

@@ -1,6 +1,9 @@
 // The profile record file UNITDS.DAT: 261-byte records, one per unit, on channel 4.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 #include "frame/program.h"
 #include "profiles/profile_merge.h"
 #include "profiles/profile_record.h"
@@ -41,16 +44,26 @@ struct ProfileSave {
   ProfileMerge merge;
 };
 
+// Who makes a save, for its entry in the history of saves: the program, and for a restore
+// the time the fields are put back to.
+struct SaveOrigin {
+  std::string program = "unitprof";
+  int64_t restored_at = -1;
+};
+
 // F10's save of record n, which this screen loaded as `loaded` and the user made `edited`:
 // under the record's lock, the record is read again and merged field by field with what
 // another copy of the program may have saved meanwhile (ProfileMerge), and written and synced
 // before the lock is let go when no field was changed to different values by both; the file
-// is then closed and opened again, as by WriteProfile. On a conflict nothing is written,
-// `loaded` becomes the record as stored and `edited` the merge with this user's values in the
-// fields both changed, so that saving again puts this user's values over the other copy's. A
-// record that is now absent or another unit's is written as this user has it. While another
-// copy holds the record, `wait` is asked (LockWait); without one the lock is waited for.
+// is then closed and opened again, as by WriteProfile. Before the record is written, a save
+// that changes a field's text or replaces bytes that were no valid record appends its entry
+// to the history of saves (UNITHIST.DAT) and syncs it, under the same lock: when that fails,
+// the record is not written either. On a conflict nothing is written, `loaded` becomes the
+// record as stored and `edited` the merge with this user's values in the fields both changed,
+// so that saving again puts this user's values over the other copy's. A record that is now
+// absent or another unit's is written as this user has it. While another copy holds the
+// record or the history, `wait` is asked (LockWait); without one the lock is waited for.
 ProfileSave SaveProfile(Program& program, int n, ProfileRecord& loaded, ProfileRecord& edited,
-                        LockWait* wait = nullptr);
+                        LockWait* wait = nullptr, const SaveOrigin& origin = {});
 
 }  // namespace unitprof

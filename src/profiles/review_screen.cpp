@@ -12,7 +12,9 @@
 #include "frame/profile_menu.h"
 #include "profiles/assignment.h"
 #include "profiles/format_phone.h"
+#include "profiles/history_box.h"
 #include "profiles/profile_file.h"
+#include "profiles/profile_history.h"
 #include "profiles/unit_finder.h"
 #include "screen/packed_date.h"
 
@@ -43,10 +45,31 @@ KeyBox NumberEntryKeys(const SuiteContext& context) {
 }
 
 KeyBox ReviewKeys(const SuiteContext& context) {
-  return RowsScreenKeys("Keys of the profile", context.EnterKeyName, "field", {}, true,
-                        "save the profile and return to the menu",
-                        "return to the menu without saving");
+  KeyBox box = RowsScreenKeys("Keys of the profile", context.EnterKeyName, "field", {}, true,
+                              "save the profile and return to the menu",
+                              "return to the menu without saving");
+  // Before the last line, F1's own.
+  box.lines.insert(box.lines.end() - 1, {"F2", "the " + context.UnitNoun + "'s history of saves"});
+  return box;
 }
+
+// F2 at any key wait of the edit loop shows the unit's history box over the screen, as F1
+// shows the key box: the field edit goes on as it was, cursor and all, when it closes.
+class HistoryKeyInstalled {
+ public:
+  HistoryKeyInstalled(Program& program, int r) : console_(program.console) {
+    console_.InstallViewKey(ExtendedKey(kScanF2), [&program, r] {
+      HistoryBox(program, r);
+      return true;
+    });
+  }
+  ~HistoryKeyInstalled() { console_.InstallViewKey("", nullptr); }
+  HistoryKeyInstalled(const HistoryKeyInstalled&) = delete;
+  HistoryKeyInstalled& operator=(const HistoryKeyInstalled&) = delete;
+
+ private:
+  Console& console_;
+};
 
 // Lines 3190 and 3200: the prompt, the hint lines and the empty entry.
 void DrawNumberEntry(Program& program) {
@@ -119,14 +142,21 @@ int EnterUnitNumber(Program& program) {
 }
 
 // Lines 3200 and 3300: the profile of unit r as stored, or a blank one when its record is
-// absent or belongs to another unit.
-ProfileRecord LoadWorkingProfile(Program& program, int r) {
+// absent or not valid. `damaged` tells bytes at the record's place that are no valid record
+// (a bad mark, another unit's key, a partial record at the end), unless they are the gap a
+// write past the end leaves.
+ProfileRecord LoadWorkingProfile(Program& program, int r, bool& damaged) {
   Console& console = program.console;
   const std::string& identifier = program.context.UnitNumbers[r];
   RefreshProfileFile(program);
-  if (IsProfilePresent(program, r)) {
+  damaged = false;
+  const long start = static_cast<long>(r - 1) * kProfileRecordLength;
+  const long length = console.FileLength(kProfileChannel);
+  if (length > start) {
+    // A partial record reads blank-padded: a valid record only when it is whole.
     ProfileRecord record = ReadProfile(program, r);
-    if (IsValidProfile(record, identifier)) return record;
+    if (IsProfilePresent(program, r) && IsValidProfile(record, identifier)) return record;
+    damaged = !IsRecordGap(EncodeProfile(record));
   }
   console.SetLine(lines::kReviewBlankProfile);
   return BlankProfile(identifier);
@@ -211,6 +241,30 @@ void DrawFields(Program& program, const ProfileRecord& profile) {
     console.MoveCursor(i + 11, left + 24);
     console.Write(profile.Field(i));
   }
+  // Row 21, which the screen leaves empty: the key of the history box.
+  console.SetColor(context.ColorHeading, 0);
+  console.MoveCursor(21, 1);
+  console.Write("Press F2 for the history of this " + context.UnitNoun + ".");
+  console.SetColor(context.ColorText, 0);
+}
+
+// Row 25, in the place and colours of the disk messages: the stored record of this unit is
+// there but not valid, so the screen shows a blank profile; F10 writes a new one over it and
+// the history keeps the old bytes. The next key erases it, as the field editor erases a
+// pending message.
+void DamagedRecordMessage(Program& program) {
+  Console& console = program.console;
+  const SuiteContext& context = program.context;
+  EditParams& edit = program.edit;
+  edit.MessageText = "Damaged record, shown blank: F10 saves anew, old bytes go to history.";
+  edit.MessageRow = 25;
+  edit.MessageColumn = 10;
+  edit.MessagePending = 2;
+  console.SetColor(context.ColorItem, 0);
+  console.MoveCursor(edit.MessageRow, edit.MessageColumn);
+  console.Write(edit.MessageText);
+  ShortTone(program);
+  console.SetColor(context.ColorText, 0);
 }
 
 // Line 3330: another copy of the program saved unit r since this screen loaded it, and changed
@@ -317,6 +371,7 @@ void EditProfile(Program& program, int r, const ProfileRecord& as_loaded, Profil
   EditParams& edit = program.edit;
 
   console.SetLine(lines::kReviewEditLoop);
+  const HistoryKeyInstalled history_key(program, r);
   // The mark and the key go back as loaded, from the valid record or the blank one.
   ProfileRecord loaded = as_loaded;
   int field = 1;
@@ -353,10 +408,12 @@ void EditProfile(Program& program, int r, const ProfileRecord& as_loaded, Profil
 void ReviewScreen(Program& program) {
   const int r = EnterUnitNumber(program);
   if (r == 0) return;
-  ProfileRecord profile = LoadWorkingProfile(program, r);
+  bool damaged = false;
+  ProfileRecord profile = LoadWorkingProfile(program, r, damaged);
   const ProfileRecord loaded = profile;
   DrawAssignment(program, r);
   DrawFields(program, profile);
+  if (damaged) DamagedRecordMessage(program);
   EditProfile(program, r, loaded, profile);
 }
 

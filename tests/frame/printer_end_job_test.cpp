@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "frame/error_trap.h"
 #include "frame/keys.h"
@@ -56,6 +58,32 @@ TEST_F(EndJobTest, ThePromptIsWipedOnTheScreenBeforeTheEndIsTriedAgain) {
   EXPECT_EQ(run.backend.waits.size(), 1u);
   EXPECT_EQ(TextAt(run.backend.waits[0], 24, 8, static_cast<int>(kPrompt.size())), kPrompt);
   EXPECT_EQ(tried[1].RowText(24), std::string(80, ' '));
+}
+
+// The same for a fault while the run goes on: the output sent again sees the prompt gone.
+TEST(PrinterPrompt, IsWipedOnTheScreenBeforeAFailedOutputIsSentAgain) {
+  struct Noting : testing::RecordingBackend {
+    int PrinterSend(std::string_view bytes) override {
+      shown_at_send.push_back(LastPresented());
+      return RecordingBackend::PrinterSend(bytes);
+    }
+    std::vector<ScreenBuffer> shown_at_send;
+  };
+  testing::TestProgram test;
+  Noting backend;
+  Console console(backend);
+  Program program(console, test.context);
+  ErrorTrap trap(program);
+  console.InstallErrorHandler(&trap);
+  backend.FailPrinter(1, 25);
+  backend.Script({std::string(1, kEnter)});
+  console.PrinterWrite("LINE");
+  console.InstallErrorHandler(nullptr);
+  ASSERT_EQ(backend.shown_at_send.size(), 2u);
+  ASSERT_EQ(backend.waits.size(), 1u);
+  EXPECT_EQ(TextAt(backend.waits[0], 24, 8, static_cast<int>(kPrompt.size())), kPrompt);
+  EXPECT_EQ(backend.shown_at_send[1].RowText(24), std::string(80, ' '));
+  EXPECT_EQ(backend.Printed(), "LINE");
 }
 
 TEST_F(EndJobTest, EscAtThePromptAbandonsTheRunAndGoesToTheMenu) {

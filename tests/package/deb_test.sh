@@ -30,6 +30,7 @@ dpkg-deb -x "$deb" "$scratch/root"
 version=$("$scratch/root/usr/bin/unitprof" --version) || fail "unitprof --version fails"
 [[ "$version" =~ ^unitprof\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "unitprof --version says '$version'"
 "$scratch/root/usr/bin/unitprof-pdf" --help >/dev/null || fail "unitprof-pdf --help fails"
+"$scratch/root/usr/bin/unitprof-history" --help >/dev/null || fail "unitprof-history --help fails"
 # The changelog's latest entry is this version.
 entry=$(gzip -dc "$scratch/root/usr/share/doc/unitprof/changelog.gz" | head -n 1)
 [[ "$entry" == "unitprof (${version#unitprof }) "* ]] ||

@@ -12,7 +12,7 @@ export LC_ALL=C.UTF-8
 DESTDIR="$scratch" cmake --install "$build" --prefix /usr >/dev/null
 root="$scratch/usr"
 
-commands=(unitprof unitprof-pdf unitprof-export unitprof-check)
+commands=(unitprof unitprof-pdf unitprof-export unitprof-check unitprof-history)
 expected=(libexec/unitprof/standin_menu libexec/unitprof/standin_restart
           libexec/unitprof/make_demo_suite
           share/doc/unitprof/quick-start.md share/doc/unitprof/suite-context.md

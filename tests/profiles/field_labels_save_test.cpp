@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "frame/program_run.h"
 #include "frame/startup.h"
 #include "profiles/field_labels.h"
+#include "profiles/profile_history.h"
 #include "support/test_program.h"
 
 namespace unitprof {
@@ -32,13 +34,29 @@ const std::string kNewFile =
     "Keys issued\r\nField number 2\r\nField number 3\r\nField number 4\r\n"
     "Field number 5\r\nField number 6\r\nField number 7\r\n";
 
-// The names in a folder.
+// The names in a folder, but for the history of saves, which a save makes beside them.
 std::set<std::string> NamesIn(const std::filesystem::path& folder) {
   std::set<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     names.insert(entry.path().filename().string());
   }
+  names.erase("UNITHIST.DAT");
   return names;
+}
+
+// The captions after the saves that the history of saves in `folder` holds, in order.
+std::vector<std::string> SavedFirstCaptions(const std::filesystem::path& folder) {
+  std::vector<std::string> saved;
+  std::istringstream lines(ReadFile((folder / "UNITHIST.DAT").string()));
+  for (std::string line; std::getline(lines, line);) {
+    HistoryEntry entry;
+    std::string why;
+    EXPECT_TRUE(DecodeHistoryLine(line, entry, why)) << why;
+    EXPECT_EQ(entry.kind, HistoryKind::kCaptions);
+    EXPECT_EQ(entry.captions_before[1], "Field number 1");
+    saved.push_back(entry.captions_after[1]);
+  }
+  return saved;
 }
 
 // The recording backend that makes the `nth` file operation after the first F10 fail with
@@ -145,6 +163,13 @@ TEST(FieldLabelsSave, EveryFailingStepLeavesTheOldFileOrTheNewOneWhole) {
       }
       const std::string final_file = ReadFile(run.data.File("UPROF.DAT"));
       EXPECT_EQ(NamesIn(run.data.path()), program_files);
+      // The new captions only with their entry in the history, written first; an entry
+      // whose file was never put in place may stand without them.
+      const std::vector<std::string> saved = SavedFirstCaptions(run.data.path());
+      if (final_file == kNewFile) {
+        EXPECT_FALSE(saved.empty());
+      }
+      for (const std::string& caption : saved) EXPECT_EQ(caption, "Keys issued");
       EXPECT_EQ(run.program.FieldLabels[1], "Keys issued");
       if (!run.Trapped()) {
         // The fault came after the last operation of the save: it went through.
@@ -214,7 +239,9 @@ TEST(FieldLabelsSave, ADiskFullWhileALineIsWrittenIsTheDiskMessageOfLine2455) {
 // Esc at the disk message gives the save up: the file stays as it was, and the captions are
 // read from it again, so that no screen shows captions the file does not hold.
 TEST(FieldLabelsSave, ASaveGivenUpAtTheDiskMessageReadsTheCaptionsAgain) {
-  for (const int nth : {2, 4, 10}) {  // the opening, a line, the closing
+  // After the lock, the old captions' reading (an opening, seven lines and the end) and the
+  // history's append: then the opening, a line and the closing of the new file.
+  for (const int nth : {12, 14, 20}) {
     SCOPED_TRACE("operation " + std::to_string(nth));
     FaultedSave run(nth, 61);
     std::vector<std::string> keys = RenameAndSave();

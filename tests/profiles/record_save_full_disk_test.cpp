@@ -1,18 +1,21 @@
 // A record save that meets a full disk part-way through its write: the record file is left
 // as it was when the save is given up with Esc, and the retry after a key, once there is
-// room again, writes the record whole.
+// room again, writes the record whole. A full disk at the history's append, before the
+// record, writes neither until there is room.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "profiles/profile_history.h"
 #include "profiles/review_suite.h"
+#include "support/file_size_limit.h"
 #include "support/read_only_folder.h"
 
 namespace unitprof {
@@ -44,6 +47,11 @@ void SaveOnAFullDisk(ReviewSuite& suite, const FullDisk& disk) {
     records.push_back(TaggedProfile(suite.context.UnitNumbers[n], "old"));
   suite.WriteProfiles(records);
   const std::string before = suite.Profiles();
+  // A history with room in its last page, so that its append goes through and the record's
+  // write is the one the full disk takes part-way.
+  HistoryEntry earlier;
+  ProfileSaveEntry("", EncodeProfile(TaggedProfile("U2", "old")), "U2", 2, {}, earlier);
+  WriteFile(suite.DataFile("UNITHIST.DAT"), EncodeHistoryLine(earlier));
   const std::vector<std::string> save = {"1", "U", "1", "6", kEnterKey, "n", "e", "w", kF10};
   int messages = 0;
   std::string after_esc;
@@ -92,26 +100,52 @@ TEST(RecordSaveFullDisk, OnAFullTmpfsTheFileStaysAsItWasAndTheRetryWritesTheReco
                           [&] { std::filesystem::remove(filler); }});
 }
 
+TEST(RecordSaveFullDisk, AFullTmpfsAtTheHistorysAppendLeavesTheRecordAndAKeySavesBoth) {
+  ReadOnlyFolder folder;  // a small tmpfs of its own
+  UNITPROF_NEEDS_MOUNTED(folder);
+  ReviewSuite suite;
+  MoveSuiteTo(suite, folder.path());
+  suite.WriteProfiles({TaggedProfile("A101", "old")});
+  const std::string before = suite.Profiles();
+  // Full to the last page: the record's place is there already, the history's is not.
+  const std::string filler = folder.File("FILLER");
+  {
+    std::ofstream out(filler, std::ios::binary);
+    const std::string block(4096, 'f');
+    while (out.write(block.data(), block.size())) {
+    }
+  }
+  int messages = 0;
+  std::string at_message, history_at_message;
+  suite.backend.on_wait = [&](const ScreenBuffer& screen) {
+    if (screen.RowText(25) != BottomRowWith(10, kDiskFullMessage)) return;
+    if (++messages == 1) {
+      at_message = suite.Profiles();
+      history_at_message = ReadFile(suite.DataFile("UNITHIST.DAT"));
+      std::filesystem::remove(filler);
+    }
+  };
+  suite.backend.Script({"1", "A", "1", "0", "1", kEnterKey, kCtrlEnd, "n", "e", "w", kF10});
+  suite.backend.Script({"k"});
+  suite.Run();
+  EXPECT_EQ(messages, 1);
+  EXPECT_EQ(at_message, before);
+  EXPECT_EQ(history_at_message, "");  // nothing of the line stays
+  ProfileRecord saved = TaggedProfile("A101", "old");
+  saved.Field(1) = "new";
+  EXPECT_EQ(suite.Profiles(), EncodeProfile(saved));
+  const std::string history = ReadFile(suite.DataFile("UNITHIST.DAT"));
+  EXPECT_EQ(std::count(history.begin(), history.end(), '\n'), 1) << history;
+  EXPECT_NE(history.find("\"before\":\"old 1\",\"after\":\"new\""), std::string::npos) << history;
+  EXPECT_TRUE(ShowsTheMenu(suite.LastScreen())) << suite.LastScreen().TextDump();
+}
+
 // The same with the file's size limit of the process (RLIMIT_FSIZE), which any user can set:
 // a write past it is cut short and the next one refused (EFBIG).
 TEST(RecordSaveFullDisk, AtTheProcesssFileSizeLimitTheFileStaysAsItWasToo) {
   ReviewSuite suite(SixteenUnits());
-  rlimit old_limit{};
-  getrlimit(RLIMIT_FSIZE, &old_limit);
-  struct sigaction ignore {};
-  struct sigaction old_action {};
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGXFSZ, &ignore, &old_action);
-  SaveOnAFullDisk(suite, {[] {
-                            rlimit limit{4000, RLIM_INFINITY};
-                            limit.rlim_max = getrlimit(RLIMIT_FSIZE, &limit) == 0 ? limit.rlim_max
-                                                                                  : RLIM_INFINITY;
-                            limit.rlim_cur = 4000;
-                            setrlimit(RLIMIT_FSIZE, &limit);
-                          },
-                          [&] { setrlimit(RLIMIT_FSIZE, &old_limit); }});
-  setrlimit(RLIMIT_FSIZE, &old_limit);
-  sigaction(SIGXFSZ, &old_action, nullptr);
+  std::optional<FileSizeLimit> limit;
+  SaveOnAFullDisk(suite, {[&] { limit.emplace(4000); }, [&] { limit.reset(); }});
 }
 
 }  // namespace

@@ -56,6 +56,7 @@ ExpectedScreen ReviewScreenWith(const std::string& title, const std::vector<std:
   }
   screen.Put(12, 25, "\xDD");
   screen.Put(12, 56, "\xDE");
+  screen.Put(21, 1, "Press F2 for the history of this Unit.");
   screen.Put(22, 1, std::string(80, '-'));
   screen.Put(23, 1, "Press Enter for line entry.");
   screen.Put(24, 1,
@@ -123,6 +124,7 @@ TEST(ReviewScreen, ShowsTheAssignedTenantHisPhoneAndBothDatesInTheirColumns) {
   for (int row = 13; row <= 18; ++row) {
     EXPECT_TRUE(ColorsAre(shown, row, 26, row <= 16 ? 30 : 50, c.ColorText, 0)) << row;
   }
+  EXPECT_TRUE(ColorsAre(shown, 21, 1, 38, c.ColorHeading, 0));  // the history key, as the help
   EXPECT_TRUE(ColorsAre(shown, 22, 1, 80, c.ColorHeading, 0));
 }
 

@@ -1,19 +1,24 @@
 // Copies of the program killed at random moments while they save: the captions file is the
 // old one or the new one whole, the record file holds every record old or new whole and no
-// other record changed, and after the next save nothing is left beside them.
+// other record changed, after the next save nothing is left beside them, and the history of
+// saves rebuilds every state the record was in and tells the saves that never reached it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <ctime>
+#include <filesystem>
+#include <map>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "frame/console.h"
 #include "frame/headless_backend.h"
 #include "profiles/field_labels.h"
+#include "profiles/profile_history.h"
 #include "profiles/profile_record.h"
 #include "profiles/save_loop_run.h"
 #include "support/test_program.h"
@@ -109,7 +114,8 @@ TEST_F(SaveKills, ACaptionsSaveLeavesTheOldOrTheNewFileWholeAndTheNextSaveLeaves
       ASSERT_TRUE(captions == CaptionsFile('A') || captions == CaptionsFile('B')) << captions;
       if (captions != CaptionsFile('A')) ++changed;
       ASSERT_EQ(ReadFile(data.File("UNITDS.DAT")), records);
-      const std::set<std::string> names = NamesIn(data.path().string());
+      std::set<std::string> names = NamesIn(data.path().string());
+      names.erase("UNITHIST.DAT");  // the history of the saves that went through
       if (names != program_files) ++left_until_next_save;
       if (c.named) {
         // A new file named from the start is removed by a later save once nobody holds it and
@@ -132,7 +138,9 @@ TEST_F(SaveKills, ACaptionsSaveLeavesTheOldOrTheNewFileWholeAndTheNextSaveLeaves
       Program program(console, context);
       for (int i = 1; i <= 7; ++i) program.FieldLabels[i] = "Caption A" + std::to_string(i);
       SaveFieldLabels(program);
-      ASSERT_EQ(NamesIn(data.path().string()), program_files);
+      names = NamesIn(data.path().string());
+      names.erase("UNITHIST.DAT");
+      ASSERT_EQ(names, program_files);
     }
     std::printf(
         "%s: %d kills survived; the captions were the new ones after %d; %d left a new "
@@ -176,13 +184,110 @@ TEST_F(SaveKills, ARecordSaveLeavesEveryRecordOldOrNewWholeAndNothingBeside) {
           ASSERT_EQ(record, std::string(261, '\0')) << "record " << n;
         }
       }
-      ASSERT_EQ(NamesIn(data.path().string()), std::set<std::string>{"UNITDS.DAT"});
+      ASSERT_EQ(NamesIn(data.path().string()),
+                (std::set<std::string>{"UNITDS.DAT", "UNITHIST.DAT"}));
+      // The record goes back as it was; its history with it.
       WriteFile(data.File("UNITDS.DAT"), initial);
+      std::filesystem::remove(data.File("UNITHIST.DAT"));
     }
     std::printf("%s: %d kills survived, %d after a save went through\n", c.what, c.kills,
                 saved_before);
     EXPECT_GT(saved_before, 0) << c.what;
   }
+}
+
+// The whole lines of the history in `folder` (a torn last line left out).
+std::vector<std::string> HistoryLinesIn(const TempDir& folder) {
+  std::vector<std::string> lines;
+  const std::string bytes = ReadFile(folder.File("UNITHIST.DAT"));
+  size_t start = 0;
+  for (size_t end; (end = bytes.find('\n', start)) != std::string::npos; start = end + 1) {
+    lines.push_back(bytes.substr(start, end - start));
+  }
+  return lines;
+}
+
+std::string Field1(const std::string& record) {
+  return WithoutTrailingBlanks(DecodeProfile(record).Field(1));
+}
+
+TEST_F(SaveKills, TheHistoryRebuildsEveryEarlierStateAndTellsTheSavesThatNeverReachedTheFile) {
+  constexpr int kUnit = 3;
+  const size_t offset = (kUnit - 1) * 261;
+  const std::string initial = TaggedRecords(6, "old");
+  WriteFile(data.File("UNITDS.DAT"), initial);
+  // Record 3 as each kill left it, and how many whole lines the history had then.
+  std::vector<std::string> seen = {initial.substr(offset, 261)};
+  std::vector<size_t> lines_then = {0};
+  // Whether each line's save reached the file, as the copies show it: every save of a copy
+  // but its last was followed by the next one's loading, which found it; its last reached the
+  // file when the record holds what it saved.
+  std::map<size_t, bool> reached;
+  int never_reached = 0, torn = 0;
+  for (int kill = 1; kill <= kKills; ++kill) {
+    SCOPED_TRACE("kill " + std::to_string(kill));
+    StartAndKill({"record", data.path().string(), std::to_string(kUnit), "0", "0", "g"});
+    const std::string bytes = ReadFile(data.File("UNITDS.DAT"));
+    ASSERT_GE(bytes.size(), offset + 261);
+    const std::string record = bytes.substr(offset, 261);
+    const std::vector<std::string> lines = HistoryLinesIn(data);
+    if (ReadFile(data.File("UNITHIST.DAT")).size() > 0 &&
+        ReadFile(data.File("UNITHIST.DAT")).back() != '\n') {
+      ++torn;
+    }
+    for (size_t line = lines_then.back(); line < lines.size(); ++line) {
+      HistoryEntry entry;
+      std::string why;
+      ASSERT_TRUE(DecodeHistoryLine(lines[line], entry, why)) << why << ": " << lines[line];
+      ASSERT_EQ(entry.changes.size(), 7u) << lines[line];
+      const bool last = line + 1 == lines.size();
+      reached[line + 1] = !last || Field1(record) == entry.changes[0].after;
+      if (!reached[line + 1]) ++never_reached;
+    }
+    seen.push_back(record);
+    lines_then.push_back(lines.size());
+  }
+
+  FileSystem files;
+  std::vector<TracedEntry> traced;
+  const std::string now = ReadFile(data.File("UNITDS.DAT")).substr(offset, 261);
+  ASSERT_EQ(ReadHistory(
+                files, data.File("UNITHIST.DAT"), nullptr, [](const HistoryEntry&) { return true; },
+                [&](int) { return now; }, traced),
+            0);
+  ASSERT_EQ(traced.size(), reached.size());
+  for (const TracedEntry& entry : traced) {
+    ASSERT_EQ(entry.landed, reached.at(static_cast<size_t>(entry.line))) << "line " << entry.line;
+  }
+  // Every state the record was seen in is the one the history rebuilds for that moment: what
+  // the last save that reached the file before it left, or what the first one found.
+  for (size_t k = 0; k < seen.size(); ++k) {
+    std::string rebuilt;
+    bool found = false;
+    for (const TracedEntry& entry : traced) {
+      if (static_cast<size_t>(entry.line) > lines_then[k]) break;
+      if (entry.landed) {
+        rebuilt = entry.record_after;
+        found = true;
+      }
+    }
+    if (!found) {
+      for (const TracedEntry& entry : traced) {
+        if (entry.landed) {
+          rebuilt = entry.record_before;
+          found = true;
+          break;
+        }
+      }
+    }
+    ASSERT_TRUE(found);
+    ASSERT_EQ(rebuilt, seen[k]) << "after kill " << k;
+  }
+  std::printf(
+      "%d kills, %zu saves in the history, %d of them never reached the file, %d torn "
+      "last lines\n",
+      kKills, traced.size(), never_reached, torn);
+  EXPECT_GT(traced.size(), static_cast<size_t>(never_reached)) << "no save went through";
 }
 
 }  // namespace

@@ -8,7 +8,8 @@
 //     unit UNIT of the units U1..U12: loads its profile, sets field FIELD (0: all seven) to
 //     "TAG i" for save i, waits up to PAUSE_US microseconds (a user typing), saves it with
 //     F10's merge, and answers a conflict with F10. Before each save it checks that the field
-//     still holds what it saved last (only this copy writes it).
+//     still holds what it saved last (only this copy writes it). Its saves are noted in the
+//     history as made by user "copy TAG" at terminal "pts/TAG".
 //
 // Prints "ready" once set up, and at the end "saved S merged M conflicts C lost L".
 #include <unistd.h>
@@ -107,6 +108,8 @@ int Run(int argc, char** argv) {
     std::fflush(stdout);
     SaveCaptions(program, std::atol(argv[3]), counts);
   } else if (mode == "record" && argc >= 7) {
+    // The history notes each copy by its tag.
+    backend.SetSource({std::string("copy ") + argv[6], std::string("pts/") + argv[6], "test"});
     OpenProfileFile(program);
     std::printf("ready\n");
     std::fflush(stdout);

@@ -1,12 +1,15 @@
 // Two copies of the program saving profiles into one record file at the same time, each a
 // process of its own: different units, and one unit with the two copies changing different
-// fields; no save of either is lost.
+// fields; no save of either is lost, and each has its line in the history of saves, whole.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "frame/files.h"
+#include "profiles/profile_history.h"
 #include "profiles/profile_record.h"
 #include "profiles/save_loop_run.h"
 #include "support/test_program.h"
@@ -50,6 +53,40 @@ std::string FieldIn(const TempDir& folder, int unit, int field) {
   return Trimmed(record.Field(field));
 }
 
+// The history of saves in `folder` after copies tagged `tags` made `saves` saves each: every
+// line a well-formed entry, each copy's saves all there in order ("<tag> 1" to "<tag> N" in
+// its field), each one traced as reaching the record file.
+void ExpectEverySaveInTheHistory(const TempDir& folder, const std::vector<std::string>& tags,
+                                 int saves) {
+  FileSystem files;
+  std::vector<TracedEntry> entries;
+  HistoryFindings findings;
+  const std::string records = ReadFile(folder.File("UNITDS.DAT"));
+  ASSERT_EQ(
+      ReadHistory(
+          files, folder.File("UNITHIST.DAT"), nullptr, [](const HistoryEntry&) { return true; },
+          [&](int n) {
+            const size_t at = static_cast<size_t>(n - 1) * 261;
+            return at < records.size() ? records.substr(at, 261) : std::string();
+          },
+          entries, &findings),
+      0);
+  EXPECT_TRUE(findings.not_well_formed.empty())
+      << "line " << findings.not_well_formed[0].first << ": " << findings.not_well_formed[0].second;
+  EXPECT_FALSE(findings.torn_last_line);
+  std::map<std::string, int> next;  // each copy's next save
+  for (const TracedEntry& traced : entries) {
+    const HistoryEntry& entry = traced.entry;
+    const std::string tag = entry.source.user.substr(std::string("copy ").size());
+    ASSERT_EQ(entry.changes.size(), 1u) << "line " << traced.line;
+    EXPECT_EQ(entry.changes[0].after, tag + " " + std::to_string(++next[tag]))
+        << "line " << traced.line;
+    EXPECT_TRUE(traced.landed) << "line " << traced.line;
+  }
+  for (const std::string& tag : tags) EXPECT_EQ(next[tag], saves) << tag;
+  EXPECT_EQ(entries.size(), tags.size() * saves);
+}
+
 TEST(TwoCopies, SavingTheirOwnUnitsLoseNoSave) {
   struct Case {
     const char* what;
@@ -79,6 +116,7 @@ TEST(TwoCopies, SavingTheirOwnUnitsLoseNoSave) {
     EXPECT_EQ(cb.lost, 0);
     EXPECT_EQ(FieldIn(data, c.unit_a, 1), "A " + std::to_string(kSaves));
     EXPECT_EQ(FieldIn(data, c.unit_b, 1), "B " + std::to_string(kSaves));
+    ExpectEverySaveInTheHistory(data, {"A", "B"}, kSaves);
     std::printf("%s: %d + %d saves, none lost\n", c.what, ca.saved, cb.saved);
   }
 }
@@ -103,6 +141,7 @@ TEST(TwoCopies, ChangingDifferentFieldsOfOneUnitMergeAndLoseNoSave) {
   EXPECT_GT(ca.merged + cb.merged, 0) << "the saves never overlapped";
   EXPECT_EQ(FieldIn(data, 1, 1), "A " + std::to_string(kSaves));
   EXPECT_EQ(FieldIn(data, 1, 2), "B " + std::to_string(kSaves));
+  ExpectEverySaveInTheHistory(data, {"A", "B"}, kSaves);
   std::printf("one unit: %d + %d saves, %d + %d merged with the other's, none lost\n", ca.saved,
               cb.saved, ca.merged, cb.merged);
 }

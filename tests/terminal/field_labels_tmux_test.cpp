@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -101,7 +102,12 @@ TEST(FieldLabelsInTmux, ACaptionRenamedAndSavedWithF10IsInTheCaptionsFile) {
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(suite + "/DATA")) {
     ++files;
   }
-  EXPECT_EQ(files, 2);  // UPROF.DAT and UNITDS.DAT, nothing left beside them
+  // UPROF.DAT, UNITDS.DAT and the history of saves, nothing left beside them; the history
+  // holds the one caption save.
+  EXPECT_EQ(files, 3);
+  const std::string history = ReadBytes(suite + "/DATA/UNITHIST.DAT");
+  EXPECT_EQ(std::count(history.begin(), history.end(), '\n'), 1) << history;
+  EXPECT_NE(history.find("\"kind\":\"captions\""), std::string::npos) << history;
   std::filesystem::remove_all(root);
 }
 

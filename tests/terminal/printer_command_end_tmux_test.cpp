@@ -193,6 +193,29 @@ TEST(PrinterCommandEnd, SpacebarSuspendsARunThatWaitsOnThePrinter) {
   tmux.SendKeys({"Space"});
   suite.Write("GO", "");
   ASSERT_TRUE(tmux.WaitForText("Do you want to continue printing? Y/N")) << tmux.Screen();
+  // While the question waits for its key, the printer is given what the program still holds:
+  // the last unit the screen shows, with as many of its lines, reaches the printer before the
+  // answer.
+  int header_row = 24;
+  while (header_row >= 1 && tmux.Row(header_row).rfind("Flat:F", 0) != 0) --header_row;
+  ASSERT_GE(header_row, 1) << tmux.Screen();
+  const std::string header = tmux.Row(header_row).substr(0, tmux.Row(header_row).find(','));
+  int lines_shown = 0;
+  for (int row = header_row + 1; row <= 24 && !tmux.Row(row).empty(); ++row) ++lines_shown;
+  const auto printed_through = [&] {
+    const std::string printed = suite.Read("PRINTED");
+    const size_t at = printed.find(header + ",");
+    if (at == std::string::npos) return false;
+    int line_ends = 0;
+    for (size_t end = at; (end = printed.find("\r\n", end)) != std::string::npos; end += 2) {
+      ++line_ends;
+    }
+    return line_ends >= 1 + lines_shown;  // its header line and the field lines shown
+  };
+  EXPECT_TRUE(WaitFor(printed_through))
+      << "not printed while the question waits: " << header << " and " << lines_shown << " lines\n"
+      << tmux.Screen();
+  EXPECT_NE(tmux.Screen().find("Do you want to continue printing? Y/N"), std::string::npos);
   tmux.SendKeys({"y"});
   ASSERT_TRUE(tmux.WaitForText("Return to the Main Menu")) << tmux.Screen();
   // The whole run: every unit's header and field line, and the closing form feed.

@@ -1,6 +1,8 @@
 // The printer port: files appended to, commands fed through a pipe, failures by number.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -140,26 +142,60 @@ TEST_F(PrinterPortTest, FailuresHaveTheirNumbers) {
   EXPECT_FALSE(std::filesystem::exists(Path("missing")));
 }
 
-// A file that takes part of an output and then fails is cut back: a retry sends it whole.
-// (The output is larger than the port holds, so that it is written at once.)
-TEST_F(PrinterPortTest, PartlyWrittenOutputIsTakenBack) {
-  const std::string file = Path("limited.out");
-  PrinterPort printer(file);
-  ASSERT_EQ(Send(printer, "12345"), 0);
+// Sends `bytes` while files may grow to no more than 100,000 bytes: a write into a file
+// fails part-way.
+int SendPastAFileSizeLimit(PrinterPort& printer, const std::string& bytes) {
   std::signal(SIGXFSZ, SIG_IGN);
   rlimit previous{};
   getrlimit(RLIMIT_FSIZE, &previous);
   rlimit limit = previous;
   limit.rlim_cur = 100000;
   setrlimit(RLIMIT_FSIZE, &limit);
-  const std::string output = LongOutput();
-  const int error = Send(printer, output);
+  const int error = Send(printer, bytes);
   setrlimit(RLIMIT_FSIZE, &previous);
   std::signal(SIGXFSZ, SIG_DFL);
+  return error;
+}
+
+// A file that takes part of an output and then fails is cut back: a retry sends it whole.
+// (The output is larger than the port holds, so that it is written at once.)
+TEST_F(PrinterPortTest, PartlyWrittenOutputIsTakenBack) {
+  const std::string file = Path("limited.out");
+  PrinterPort printer(file);
+  ASSERT_EQ(Send(printer, "12345"), 0);
+  const std::string output = LongOutput();
+  const int error = SendPastAFileSizeLimit(printer, output);
   EXPECT_EQ(error, 27);
   EXPECT_EQ(ReadAll(file), "12345");
   EXPECT_EQ(Send(printer, output), 0);
   printer.EndJob();
+  EXPECT_EQ(ReadAll(file), "12345" + output);
+}
+
+// A file that cannot be cut back (append-only) keeps what a failed write put in it, as a
+// device does: the retry adds only the rest, and nothing is printed twice.
+TEST_F(PrinterPortTest, AFileThatCannotBeCutBackKeepsWhatItTook) {
+  const std::string file = Path("append-only.out");
+  std::ofstream(file) << "";
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  int flags = 0;
+  ioctl(fd, FS_IOC_GETFLAGS, &flags);
+  flags |= FS_APPEND_FL;
+  if (ioctl(fd, FS_IOC_SETFLAGS, &flags) != 0) {
+    ::close(fd);
+    GTEST_SKIP() << "the file system or the user cannot make a file append-only";
+  }
+  PrinterPort printer(file);
+  ASSERT_EQ(Send(printer, "12345"), 0);
+  const std::string output = LongOutput();
+  const int error = SendPastAFileSizeLimit(printer, output);
+  EXPECT_EQ(error, 27);
+  EXPECT_EQ(Send(printer, output), 0);
+  printer.EndJob();
+  flags &= ~FS_APPEND_FL;
+  ioctl(fd, FS_IOC_SETFLAGS, &flags);
+  ::close(fd);
   EXPECT_EQ(ReadAll(file), "12345" + output);
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -104,10 +105,12 @@ TEST(TwoCopiesInTmux, ACopyStoppedWhileItHoldsTheRecordHoldsTheOtherUpOnlyUntilE
   SuiteFolder suite;
   ASSERT_FALSE(suite.path().empty());
   WriteSuite(suite);
-  // The other copy runs under strace, which stops it (SIGSTOP) as its save's sync returns:
+  // The other copy runs under strace, which stops it (SIGSTOP) as its save's second sync
+  // returns, the record's (the first is its line in the history of saves, there already):
   // it holds F1's record, written and synced, not yet let go.
+  suite.Write("DATA/UNITHIST.DAT", "");
   TmuxSession theirs({"strace", "-qq", "-o", "/dev/null", "-e", "trace=fsync", "-e",
-                      "inject=fsync:signal=SIGSTOP:when=1", UNITPROF_BINARY},
+                      "inject=fsync:signal=SIGSTOP:when=2", UNITPROF_BINARY},
                      Options(suite));
   TmuxSession mine({UNITPROF_BINARY}, Options(suite));
   ASSERT_TRUE(mine.ok() && theirs.ok());
@@ -145,6 +148,72 @@ TEST(TwoCopiesInTmux, ACopyStoppedWhileItHoldsTheRecordHoldsTheOtherUpOnlyUntilE
   ASSERT_TRUE(mine.WaitForText("Return to the Main Menu")) << mine.Screen();
   EXPECT_EQ(Stored(suite, 1), "mine 1");
   EXPECT_EQ(Stored(suite, 2), "theirs 2");
+  // Each save's line in the history, in the order the lock let them write.
+  const std::string history = suite.Read("DATA/UNITHIST.DAT");
+  EXPECT_EQ(std::count(history.begin(), history.end(), '\n'), 2) << history;
+  EXPECT_LT(history.find("\"after\":\"theirs 2\""), history.find("\"after\":\"mine 1\""))
+      << history;
+}
+
+// The same with the history of saves: a copy stopped as its line in the history is synced
+// holds the history's lock (and F1's record); another copy saving flat F2 waits for the
+// history only until Esc, and saves once the stopped one goes on.
+TEST(TwoCopiesInTmux, ACopyStoppedWhileItHoldsTheHistoryHoldsTheOtherUpOnlyUntilEsc) {
+  SuiteFolder suite;
+  ASSERT_FALSE(suite.path().empty());
+  WriteSuite(suite);
+  suite.Write("DATA/UNITHIST.DAT", "");
+  TmuxSession theirs({"strace", "-qq", "-o", "/dev/null", "-e", "trace=fsync", "-e",
+                      "inject=fsync:signal=SIGSTOP:when=1", UNITPROF_BINARY},
+                     Options(suite));
+  TmuxSession mine({UNITPROF_BINARY}, Options(suite));
+  ASSERT_TRUE(mine.ok() && theirs.ok());
+  OpenAndChange(theirs, 2, "theirs 2");
+  if (HasFatalFailure()) return;
+  // This copy types into flat F2's first field, which has no record yet.
+  ASSERT_TRUE(mine.WaitForText("Return to the Main Menu")) << mine.Screen();
+  mine.SendKeys({"1"});
+  ASSERT_TRUE(mine.WaitForCursor(10)) << mine.Screen();
+  mine.SendText("F2");
+  mine.SendKeys({"Enter"});
+  ASSERT_TRUE(mine.WaitForCursor(12, 26)) << mine.Screen();
+  mine.SendText("mine F2");
+  ASSERT_TRUE(mine.WaitForText("mine F2")) << mine.Screen();
+  const auto f2_saved = [&] { return suite.Read("DATA/UNITDS.DAT").size() > 261; };
+
+  const int stopped = testing::ChildPid(theirs.ProgramPid());
+  ASSERT_GT(stopped, 0);
+  theirs.SendKeys({"F10"});
+  // Its line is in the history, synced; its record is not written yet.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (suite.Read("DATA/UNITHIST.DAT").find("theirs 2") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_NE(suite.Read("DATA/UNITHIST.DAT").find("theirs 2"), std::string::npos);
+  EXPECT_EQ(Stored(suite, 2), "old 2");
+
+  mine.SendKeys({"F10"});
+  ASSERT_TRUE(mine.WaitForText("Another terminal is saving this Flat, please wait; Esc gives up."))
+      << mine.Screen();
+  mine.SendKeys({"Escape"});
+  ASSERT_TRUE(mine.WaitUntil([](const std::string& screen) {
+    return screen.find("Another terminal is saving") == std::string::npos;
+  })) << mine.Screen();
+  ASSERT_TRUE(mine.WaitForCursor(12)) << mine.Screen();
+  EXPECT_NE(mine.Row(12).find("mine F2"), std::string::npos) << mine.Screen();
+  EXPECT_FALSE(f2_saved());
+  EXPECT_EQ(suite.Read("DATA/UNITHIST.DAT").find("mine F2"), std::string::npos);
+
+  kill(stopped, SIGCONT);
+  ASSERT_TRUE(theirs.WaitForText("Return to the Main Menu")) << theirs.Screen();
+  mine.SendKeys({"F10"});
+  ASSERT_TRUE(mine.WaitForText("Return to the Main Menu")) << mine.Screen();
+  EXPECT_TRUE(f2_saved());
+  EXPECT_EQ(Stored(suite, 2), "theirs 2");
+  const std::string history = suite.Read("DATA/UNITHIST.DAT");
+  EXPECT_EQ(std::count(history.begin(), history.end(), '\n'), 2) << history;
+  EXPECT_NE(history.find("\"after\":\"mine F2\""), std::string::npos) << history;
 }
 
 }  // namespace

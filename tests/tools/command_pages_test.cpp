@@ -1,4 +1,4 @@
-// The read-only commands' --help and their man pages: every option and exit status in both.
+// The commands' --help and their man pages: every option and exit status in both.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -32,9 +32,14 @@ std::set<std::string> StatusesNamed(const std::string& text, const std::regex& s
 
 TEST(CommandPages, HelpAndManPageAgree) {
   testing::TempDir scratch;
-  for (const std::string& command :
-       {std::string("unitprof-export"), std::string("unitprof-check")}) {
-    const std::string binary = command == "unitprof-export" ? UNITPROF_EXPORT : UNITPROF_CHECK;
+  const struct {
+    std::string command;
+    std::string binary;
+    std::string title;
+  } commands[] = {{"unitprof-export", UNITPROF_EXPORT, "UNITPROF-EXPORT"},
+                  {"unitprof-check", UNITPROF_CHECK, "UNITPROF-CHECK"},
+                  {"unitprof-history", UNITPROF_HISTORY, "UNITPROF-HISTORY"}};
+  for (const auto& [command, binary, title] : commands) {
     const testing::CommandOutcome help = testing::RunCommand(binary + " --help", scratch);
     ASSERT_EQ(help.status, 0) << command;
     const std::string page =
@@ -48,11 +53,7 @@ TEST(CommandPages, HelpAndManPageAgree) {
         StatusesNamed(help.out.substr(help.out.find("Exit status:")), std::regex(R"([:;] (\d) )"));
     EXPECT_EQ(page_statuses, (std::set<std::string>{"0", "1", "2"})) << command;
     EXPECT_EQ(help_statuses, page_statuses) << command;
-    EXPECT_NE(
-        page.find(".TH " +
-                  std::string(command == "unitprof-export" ? "UNITPROF-EXPORT" : "UNITPROF-CHECK") +
-                  " 1"),
-        std::string::npos);
+    EXPECT_NE(page.find(".TH " + title + " 1"), std::string::npos) << command;
   }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "profiles/profile_history.h"
 #include "support/suite_commands.h"
 
 namespace unitprof {
@@ -276,6 +277,63 @@ TEST_F(Check, SummaryLineCountsUnitsProfilesAndFindings) {
     EXPECT_EQ(outcome.out.substr(last_line == std::string::npos ? 0 : last_line + 1), c.summary)
         << outcome.out;
   }
+}
+
+// A history entry of a save of flat A1 (record 1) from `before` to `after` record bytes.
+std::string HistoryLine(const std::string& before, const std::string& after) {
+  HistoryEntry entry;
+  EXPECT_TRUE(ProfileSaveEntry(before, after, "A1", 1, {}, entry));
+  entry.utc_ms = 1736154000000;
+  entry.program = "unitprof";
+  return EncodeHistoryLine(entry);
+}
+
+std::string CaptionsLine(const std::vector<std::string>& before,
+                         const std::vector<std::string>& after) {
+  HistoryEntry entry;
+  std::array<std::string, 8> from, to;
+  for (int i = 1; i <= 7; ++i) {
+    from[i] = before[i - 1];
+    to[i] = after[i - 1];
+  }
+  EXPECT_TRUE(CaptionsSaveEntry(from, to, entry));
+  entry.utc_ms = 1736154000000;
+  entry.program = "unitprof";
+  return EncodeHistoryLine(entry);
+}
+
+TEST_F(Check, NamesTheHistorysTornLineItsLinesThatAreNoEntriesAndSavesThatNeverLanded) {
+  const std::string a1 = ProfileBytes({"2 front, 1 back", "Bay 14", "1 cat \"Miso\""}, "A1");
+  const std::string earlier = ProfileBytes({"1 front", "Bay 14", "1 cat \"Miso\""}, "A1");
+  std::vector<std::string> renamed = kCaptions;
+  renamed[0] = "Keys";
+  const std::string history = suite.Data("UNITHIST.DAT");
+  // A sound history: A1's save and a caption save that both reached their files.
+  testing::WriteFile(history, HistoryLine("", earlier) + HistoryLine(earlier, a1) +
+                                  CaptionsLine(renamed, kCaptions));
+  const CommandOutcome sound = RunOnSuite("--quiet ");
+  EXPECT_EQ(sound.status, 0) << sound.out;
+  EXPECT_EQ(sound.out, "");
+
+  testing::WriteFile(history, HistoryLine("", earlier) + HistoryLine(earlier, a1) +
+                                  "{\"time\":1}\n" + HistoryLine(a1, earlier) +
+                                  CaptionsLine(kCaptions, renamed) + "{\"time\":\"2025");
+  const CommandOutcome outcome = RunOnSuite("--quiet ");
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.out,
+            history +
+                " line 3: not a well-formed entry: \"time\" is not a text; unitprof-history and "
+                "the review screen's history leave it out\n" +
+                history + " line 4: the save of Flat A1 (record 1) never reached " + Profiles() +
+                ": the program stopped between writing the history and the record, which is as "
+                "it was; unitprof-history --restore with the save's time saves that text\n" +
+                history + " line 5: the caption save never reached " + Captions() +
+                ": the program stopped between writing the history and the captions, which are "
+                "as they were; F10 on the set-up screen saves them again\n" +
+                history +
+                " line 6: the last line has no line end: a save stopped while writing it; it "
+                "is ignored, and the next save cuts it off\n");
+  EXPECT_EQ(outcome.err, "");
 }
 
 // The suite's list as the records see it: an identifier longer than a key, an empty entry.

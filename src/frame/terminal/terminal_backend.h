@@ -26,6 +26,8 @@ class TerminalBackend : public Platform {
   std::string ReadKey(int timeout_ms) override;
   bool KeyWaiting() override;
   int64_t ClockMs() override;
+  int64_t UtcClockMs() override { return UtcNowMs(); }
+  SaveSource Source() override { return ThisSessionSource(); }
   void Tone(int frequency, int ticks) override;
   void Pause(int seconds) override;
   int PrinterSend(std::string_view bytes) override;
