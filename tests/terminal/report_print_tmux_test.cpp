@@ -94,7 +94,9 @@ void PrintFieldsOneAndSeven(TmuxSession& tmux,
   EXPECT_NE(tmux.Screen().find("Remarks ---------------  YES"), std::string::npos);
   tmux.SendKeys({"F10"});
   ASSERT_TRUE(tmux.WaitForText("Prepare the printer")) << tmux.Screen();
-  EXPECT_NE(tmux.Screen().find("■ - Press any key to continue."), std::string::npos);
+  // Waited for, not looked at once: the box comes in one write, but tmux may have read only
+  // its title when the screen is taken.
+  EXPECT_TRUE(tmux.WaitForText("■ - Press any key to continue.")) << tmux.Screen();
   tmux.SendKeys({"x"});
   ASSERT_TRUE(tmux.WaitForText(after)) << tmux.Screen();
 }

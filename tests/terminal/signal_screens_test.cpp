@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -88,16 +89,19 @@ class StalledPrinter {
   explicit StalledPrinter(const std::string& path) : path_(path) {
     if (mkfifo(path.c_str(), 0600) != 0) return;
     fd_ = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd_ >= 0) fcntl(fd_, F_SETPIPE_SZ, 4096);
+    if (fd_ >= 0) sized_ = fcntl(fd_, F_SETPIPE_SZ, kPipeSize) == kPipeSize;
   }
   ~StalledPrinter() {
     if (fd_ >= 0) close(fd_);
   }
-  bool ok() const { return fd_ >= 0; }
-  // Takes what is waiting in the pipe, so that the run goes on.
+  bool ok() const { return fd_ >= 0 && sized_; }
+  // Takes one pipe-full at most, so that the run goes on by that much. Reading until the pipe
+  // is empty would race the program: while it refills the pipe as fast as the test empties
+  // it, the rest of the run goes out in a few milliseconds, sooner than the run looks at the
+  // keyboard again, and a space typed before ends up at the menu.
   void Take() {
-    char buffer[4096];
-    while (read(fd_, buffer, sizeof buffer) > 0) {
+    char buffer[kPipeSize];
+    while (read(fd_, buffer, sizeof buffer) < 0 && errno == EINTR) {
     }
   }
   // The bytes waiting in the pipe.
@@ -110,8 +114,10 @@ class StalledPrinter {
   bool Started() const { return Waiting() > 0; }
 
  private:
+  static constexpr int kPipeSize = 4096;  // the smallest there is: one page
   std::string path_;
   int fd_ = -1;
+  bool sized_ = false;
 };
 
 // The ways to a screen, from the menu on; each ends with the screen shown.
@@ -171,7 +177,8 @@ void GoTo(Place place, PtyProgram& program, Screen& screen, StalledPrinter& prin
                                  << printer.Waiting() << " bytes\n"
                                  << screen.Text();
   if (place == Place::kPrintRun) return;
-  // The space is read between two lines of the run, once the printer takes the next ones.
+  // The space is read between two lines of the run, once the printer takes the next ones: a
+  // pipe-full every 20 ms, which leaves the rest of the run waiting for the printer.
   program.Type(" ");
   for (int waited = 0; waited < 10000; waited += 20) {
     printer.Take();
