@@ -31,6 +31,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench_goal.h"
 #include "bench_suite.h"
 #include "frame/console.h"
 #include "frame/error_trap.h"
@@ -457,11 +458,12 @@ void PrintEchoFigures(const std::vector<RunFigures>& echoes, size_t printed, siz
       std::printf("  %-34s failed\n", name.c_str());
       continue;
     }
-    std::printf("  %-34s %12zu %10.2f %10.2f %12zu %9ld   at most 1.1 x printer\n", name.c_str(),
-                every.echo_sent,
-                static_cast<double>(every.echo_sent) / static_cast<double>(printed),
+    const double ratio = static_cast<double>(every.echo_sent) / static_cast<double>(printed);
+    const char* mark = GoalMark(ratio, 1.1);
+    std::printf("  %-34s %12zu %10.2f %10.2f %12zu %9ld   at most 1.1 x printer%s%s\n",
+                name.c_str(), every.echo_sent, ratio,
                 static_cast<double>(every.echo_sent) / static_cast<double>(text), paced.echo_sent,
-                paced.presents);
+                paced.presents, *mark != '\0' ? "   " : "", mark);
   }
 }
 
@@ -586,8 +588,12 @@ int Main(int argc, char** argv) {
     std::snprintf(measured, sizeof measured, format, values...);
     return std::pair<std::string, std::string>{what, measured};
   };
-  auto print = [](const std::pair<std::string, std::string>& figure, const char* goal = "") {
-    std::printf("%-50s %-28s %s\n", figure.first.c_str(), figure.second.c_str(), goal);
+  // The goal, and "goal not met" beside a figure above the most it allows.
+  auto print = [](const std::pair<std::string, std::string>& figure, const char* goal = "",
+                  double value = 0, double most = 0) {
+    const char* mark = *goal != '\0' ? GoalMark(value, most) : "";
+    std::printf("%-50s %-28s %s%s%s\n", figure.first.c_str(), figure.second.c_str(), goal,
+                *mark != '\0' ? "   " : "", mark);
   };
   std::printf("\n%-50s %-28s %s\n", "Figure (one run of the report)", "Measured", "Goal");
   const RunFigures& terminal_like = runs[static_cast<int>(Kind::kTerminalLike)];
@@ -595,13 +601,13 @@ int Main(int argc, char** argv) {
   print(row("print run to a file printer: time", "%.1f ms", file.ms));
   print(row("print run to a file printer: peak memory", "%.1f MB", file.peak_kb / 1024.0));
   print(row("the same as on a terminal (painted, keys): time", "%.1f ms", terminal_like.ms),
-        "at most 20 ms");
+        "at most 20 ms", terminal_like.ms, 20);
   print(row("the same: peak memory", "%.1f MB", terminal_like.peak_kb / 1024.0));
   print(row("the same: screens presented", "%ld", terminal_like.presents));
   if (traced.ok) {
     print(row("the same: system calls per unit (strace -f)", "%.2f (%ld in all)",
               static_cast<double>(traced.calls) / kUnits, traced.calls),
-          "at most 3");
+          "at most 3", static_cast<double>(traced.calls) / kUnits, 3);
     std::string names;
     for (size_t i = 0; i < traced.by_name.size() && i < 6; ++i) {
       names += (i == 0 ? "" : ", ") + traced.by_name[i].first + " " +
@@ -620,7 +626,7 @@ int Main(int argc, char** argv) {
   print(row("PDF: enscript | ps2pdf time (best of 3)", "%.1f ms", pdf.enscript.ms));
   print(row("PDF: unitprof-pdf size", "%.1f KB = %.2f x enscript", pdf.filter.bytes / 1024.0,
             ratio_size),
-        "at most 1 x enscript | ps2pdf");
+        "at most 1 x enscript | ps2pdf", ratio_size, 1);
   if (pdf.enscript.ok) {
     print(row("PDF: enscript | ps2pdf size", "%.1f KB", pdf.enscript.bytes / 1024.0));
   } else {
@@ -632,9 +638,12 @@ int Main(int argc, char** argv) {
   char large[80];
   std::snprintf(large, sizeof large, "PDF: unitprof-pdf on %d units (%d pages)",
                 kUnits * kLargeTimes, pdf.large_pages);
+  // Flat: a run 100 times as long takes at most a quarter more memory at its peak.
   print(row(large, "%.0f ms, %.1f MB peak, %.0f KB", pdf.large.ms, pdf.large.peak_kb / 1024.0,
             pdf.large.bytes / 1024.0),
-        "memory flat in the pages");
+        "memory flat in the pages (1.25 x)",
+        pdf.filter.peak_kb > 0 ? static_cast<double>(pdf.large.peak_kb) / pdf.filter.peak_kb : 0,
+        1.25);
 
   PrintEchoFigures(echoes, printed.size(), text);
 

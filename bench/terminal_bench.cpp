@@ -10,9 +10,12 @@
 // and a full redraw.
 //
 //   build/bench/terminal_bench            the comparison, then the painter benchmarks
-//   build/bench/terminal_bench --program PATH   the same, starting another build of unitprof
+//   build/bench/terminal_bench --program [LABEL=]PATH ...   the same, starting other builds
+//                                         of unitprof (by turns, when given more than once)
+//   build/bench/terminal_bench --start-only ...   only the start-up figures
 //   build/bench/terminal_bench --field    (the field screen the comparison runs in a pty)
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -32,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_goal.h"
 #include "frame/console.h"
 #include "frame/screen_buffer.h"
 #include "frame/terminal/terminal_backend.h"
@@ -125,8 +129,18 @@ class PtyProgram {
     winsize size{};
     size.ws_row = 25;
     size.ws_col = 80;
-    started_ = Clock::now();
+    // The time is taken in the child just before its exec, and sent back: the figures count
+    // from the exec, not from the fork of this (larger) process.
+    int exec_time[2] = {-1, -1};
+    if (pipe2(exec_time, O_CLOEXEC) != 0) return;
     pid_ = forkpty(&master_, nullptr, nullptr, &size);
+    if (pid_ != 0) {
+      close(exec_time[1]);
+      int64_t ns = 0;
+      const bool told = pid_ > 0 && read(exec_time[0], &ns, sizeof ns) == sizeof ns;
+      close(exec_time[0]);
+      started_ = told ? Clock::time_point(Clock::duration(ns)) : Clock::now();
+    }
     if (pid_ == 0) {
       setenv("TERM", "xterm-256color", 1);
       setenv("LANG", "C.UTF-8", 1);
@@ -138,6 +152,8 @@ class PtyProgram {
       std::vector<char*> args;
       for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
       args.push_back(nullptr);
+      const int64_t ns = Clock::now().time_since_epoch().count();
+      [[maybe_unused]] const ssize_t sent = write(exec_time[1], &ns, sizeof ns);
       execvp(args[0], args.data());
       _exit(127);
     }
@@ -289,7 +305,7 @@ void PrintComparison(const char* self) {
 }
 
 struct StartFigures {
-  double ms = 0;  // from the fork before exec to the last byte of the first screen
+  double ms = 0;  // from the exec to the last byte of the first screen
   long peak_kb = 0;
   size_t bytes = 0;
 };
@@ -317,12 +333,21 @@ double Median(std::vector<double> values) {
   return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-// The program itself, started on a demo suite to its profile menu, and whiptail showing a
-// menu of four choices, started by turns, 11 times each: the median time to the first
-// screen and the peak memory at it; the bytes of the first screen in a terminal not known
-// to carry out the repeat sequence, and in xterm.
-void PrintStartComparison(const std::string& program) {
+// A build of the program to start, and how the figures call it.
+struct StartedProgram {
+  std::string label;
+  std::string path;
+};
+
+// Each program, started on a demo suite to its profile menu, and whiptail showing a menu of
+// four choices, started by turns, 11 times each: the median time to the first screen and the
+// peak memory at it, each program's beside whiptail's and against the goals; and each one's
+// bytes of the first screen in xterm too, known by its variable to carry out the repeat
+// sequence (the table's are those of a terminal not known to).
+void PrintStartComparison(const std::vector<StartedProgram>& programs) {
   constexpr int kStarts = 11;
+  constexpr double kTimeGoal = 0.8;    // at most this times whiptail's time
+  constexpr double kMemoryGoal = 1.0;  // at most whiptail's peak memory
   char pattern[] = "/tmp/unitprof-start-bench-XXXXXX";
   if (mkdtemp(pattern) == nullptr) return;
   const std::string folder = pattern;
@@ -334,68 +359,82 @@ void PrintStartComparison(const std::string& program) {
   const std::vector<std::pair<std::string, std::string>> env = {
       {"SUITE_CONTEXT", folder + "/suite/" + kDemoContextFile},
       {"SUITE_PRINTER", folder + "/PRINTER.OUT"}};
-  const std::vector<std::string> ours = {program};
-  const std::vector<std::string> theirs = {"whiptail",
-                                           "--title",
-                                           "Harbourside Gardens",
-                                           "--menu",
-                                           "Unit Profile Menu",
-                                           "15",
-                                           "60",
-                                           "4",
-                                           "1",
-                                           "Review or change a unit's profile",
-                                           "2",
-                                           "Print the report",
-                                           "3",
-                                           "Set up the initial fields",
-                                           "Esc",
-                                           "Back to the main menu"};
-  std::vector<double> our_ms, their_ms, our_kb, their_kb;
-  size_t our_bytes = 0, their_bytes = 0;
+  const std::vector<std::string> whiptail = {"whiptail",
+                                             "--title",
+                                             "Harbourside Gardens",
+                                             "--menu",
+                                             "Unit Profile Menu",
+                                             "15",
+                                             "60",
+                                             "4",
+                                             "1",
+                                             "Review or change a unit's profile",
+                                             "2",
+                                             "Print the report",
+                                             "3",
+                                             "Set up the initial fields",
+                                             "Esc",
+                                             "Back to the main menu"};
+  struct Runs {
+    std::vector<double> ms, kb;
+    size_t bytes = 0;
+    void Add(const std::optional<StartFigures>& f) {
+      if (!f) return;
+      ms.push_back(f->ms);
+      kb.push_back(static_cast<double>(f->peak_kb));
+      bytes = f->bytes;
+    }
+  };
+  std::vector<Runs> ours(programs.size());
+  Runs theirs;
   for (int i = 0; i < kStarts; ++i) {
-    if (const auto f = MeasureStart(ours, env, folder + "/suite")) {
-      our_ms.push_back(f->ms);
-      our_kb.push_back(static_cast<double>(f->peak_kb));
-      our_bytes = f->bytes;
+    for (size_t p = 0; p < programs.size(); ++p) {
+      ours[p].Add(MeasureStart({programs[p].path}, env, folder + "/suite"));
     }
-    if (const auto f = MeasureStart(theirs)) {
-      their_ms.push_back(f->ms);
-      their_kb.push_back(static_cast<double>(f->peak_kb));
-      their_bytes = f->bytes;
-    }
+    theirs.Add(MeasureStart(whiptail));
   }
   // The same screen in xterm, known by its variable to carry out the repeat sequence.
   std::vector<std::pair<std::string, std::string>> in_xterm = env;
   in_xterm.emplace_back("XTERM_VERSION", "XTerm(388)");
-  const auto repeated = MeasureStart(ours, in_xterm, folder + "/suite");
+  std::vector<std::optional<StartFigures>> repeated;
+  for (const StartedProgram& program : programs) {
+    repeated.push_back(MeasureStart({program.path}, in_xterm, folder + "/suite"));
+  }
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);
   std::printf(
       "Start-up to the first screen: unitprof's profile menu on a demo suite vs whiptail's\n"
       "menu, %d starts each by turns (medians), 80 x 25 pty, TERM=xterm-256color\n",
       kStarts);
-  std::printf("  %-44s %12s %12s %10s   %s\n", "", "unitprof", "whiptail", "ratio", "goal");
-  auto row = [](const char* what, double mine, double other, const char* format, const char* goal) {
-    char a[32], b[32];
-    std::snprintf(a, sizeof a, format, mine);
-    std::snprintf(b, sizeof b, format, other);
-    std::printf("  %-44s %12s %12s %10.2f   %s\n", what, a, b, other > 0 ? mine / other : 0.0,
-                goal);
-  };
-  if (our_ms.size() < kStarts || their_ms.size() < kStarts) {
-    std::printf("  (%zu of unitprof's and %zu of whiptail's starts showed a screen)\n",
-                our_ms.size(), their_ms.size());
+  std::printf("  %-34s %9s %7s %-13s %9s %7s %-13s %6s\n", "", "exec to", "", "", "peak", "", "",
+              "");
+  std::printf("  %-34s %9s %7s %-13s %9s %7s %-13s %6s\n", "", "screen ms", "ratio", "",
+              "memory MB", "ratio", "", "bytes");
+  const double their_ms = Median(theirs.ms);
+  const double their_mb = Median(theirs.kb) / 1024;
+  std::printf("  %-34s %9.2f %7s %-13s %9.2f %7s %-13s %6zu\n", "whiptail", their_ms, "", "",
+              their_mb, "", "", theirs.bytes);
+  for (size_t p = 0; p < programs.size(); ++p) {
+    const Runs& runs = ours[p];
+    if (runs.ms.size() < kStarts) {
+      std::printf("  %-34s (%zu of %d starts showed a screen)\n", programs[p].label.c_str(),
+                  runs.ms.size(), kStarts);
+    }
+    const double ms = Median(runs.ms);
+    const double mb = Median(runs.kb) / 1024;
+    const double time_ratio = their_ms > 0 ? ms / their_ms : 0;
+    const double memory_ratio = their_mb > 0 ? mb / their_mb : 0;
+    std::printf("  %-34s %9.2f %7.2f %-13s %9.2f %7.2f %-13s %6zu\n", programs[p].label.c_str(), ms,
+                time_ratio, GoalMark(time_ratio, kTimeGoal), mb, memory_ratio,
+                GoalMark(memory_ratio, kMemoryGoal), runs.bytes);
   }
-  row("exec to the last byte of the first screen (ms)", Median(our_ms), Median(their_ms), "%.2f",
-      "at most 0.8");
-  row("peak memory at the first screen (VmHWM, MB)", Median(our_kb) / 1024, Median(their_kb) / 1024,
-      "%.2f", "at most 1.0");
-  row("bytes of the first screen", static_cast<double>(our_bytes), static_cast<double>(their_bytes),
-      "%.0f", "");
-  if (repeated) {
-    row("... in xterm (XTERM_VERSION: REP)", static_cast<double>(repeated->bytes),
-        static_cast<double>(their_bytes), "%.0f", "");
+  std::printf("  %-34s %9s %7.1f %-13s %9s %7.1f\n", "goal: at most", "", kTimeGoal, "", "",
+              kMemoryGoal);
+  for (size_t p = 0; p < programs.size(); ++p) {
+    if (repeated[p]) {
+      std::printf("  %-34s %zu bytes of the first screen in xterm (XTERM_VERSION: REP)\n",
+                  programs[p].label.c_str(), repeated[p]->bytes);
+    }
   }
   std::printf("\n");
 }
@@ -562,17 +601,32 @@ int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--field") == 0) return unitprof::RunFieldScreen();
   char self[4096] = {};
   if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) std::strcpy(self, argv[0]);
-  std::string program = UNITPROF_BINARY;
-  if (argc >= 3 && std::strcmp(argv[1], "--program") == 0) {
-    program = argv[2];
-    argv[2] = argv[0];
-    argc -= 2;
-    argv += 2;
+  // --program [LABEL=]PATH (again for more builds) starts other builds of unitprof;
+  // --start-only prints the start-up figures alone. The rest goes to Google Benchmark.
+  std::vector<unitprof::StartedProgram> programs;
+  bool start_only = false;
+  std::vector<char*> rest = {argv[0]};
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--program") == 0 && i + 1 < argc) {
+      const std::string value = argv[++i];
+      const size_t equals = value.find('=');
+      programs.push_back(
+          equals == std::string::npos
+              ? unitprof::StartedProgram{"unitprof", value}
+              : unitprof::StartedProgram{value.substr(0, equals), value.substr(equals + 1)});
+    } else if (std::strcmp(argv[i], "--start-only") == 0) {
+      start_only = true;
+    } else {
+      rest.push_back(argv[i]);
+    }
   }
-  unitprof::PrintStartComparison(program);
+  if (programs.empty()) programs.push_back({"unitprof", UNITPROF_BINARY});
+  unitprof::PrintStartComparison(programs);
+  if (start_only) return 0;
   unitprof::PrintComparison(self);
   unitprof::PrintEchoFigures();
-  benchmark::Initialize(&argc, argv);
+  int rest_count = static_cast<int>(rest.size());
+  benchmark::Initialize(&rest_count, rest.data());
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_goal.h"
 #include "bench_suite.h"
 #include "frame/console.h"
 #include "frame/cp437.h"
@@ -153,7 +154,7 @@ void WholeKeys(const SuiteContext& suite_context) {
   if (!backend.key_us.empty()) {
     const double worst = *std::max_element(backend.key_us.begin(), backend.key_us.end());
     std::printf("  goal: at most %.0f us per key; the worst key took %.1f us: %s\n", kGoalUs, worst,
-                worst <= kGoalUs ? "met" : "NOT met");
+                worst <= kGoalUs ? "met" : GoalMark(worst, kGoalUs));
   }
 }
 

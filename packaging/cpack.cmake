@@ -33,4 +33,15 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+# A package links the shared C library and ncursesw (see UNITPROF_STATIC_PROGRAM): cpack
+# refuses the statically linked program, whose package lintian rejects, with a message.
+if(UNITPROF_STATIC_PROGRAM)
+  set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/cpack_refuses_static.cmake)
+  file(WRITE ${CPACK_PROJECT_CONFIG_FILE}
+       "message(FATAL_ERROR \"This build links unitprof statically \"\n"
+       "  \"(UNITPROF_STATIC_PROGRAM=ON), which is for a user's own install: a package \"\n"
+       "  \"links the shared C library and ncursesw, so that their security updates reach \"\n"
+       "  \"the program. Configure a build without -DUNITPROF_STATIC_PROGRAM=ON for the \"\n"
+       "  \"package.\")\n")
+endif()
 include(CPack)

@@ -5,7 +5,8 @@ install(TARGETS unitprof unitprof-pdf RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR
 # them in under the names its hand-offs look for, so they stay off the PATH.
 install(TARGETS standin_menu standin_restart make_demo_suite
         RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/unitprof)
-install(FILES ${PROJECT_SOURCE_DIR}/docs/suite-context.md ${PROJECT_SOURCE_DIR}/docs/files.md
+install(FILES ${PROJECT_SOURCE_DIR}/docs/quick-start.md ${PROJECT_SOURCE_DIR}/docs/suite-context.md
+              ${PROJECT_SOURCE_DIR}/docs/files.md
               ${CMAKE_CURRENT_LIST_DIR}/copyright
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 

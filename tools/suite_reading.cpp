@@ -1,10 +1,16 @@
 // Reading a suite's context, captions, profiles and shared records without changing a byte.
 #include "suite_reading.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "frame/cp437.h"
 #include "frame/run_error.h"
@@ -23,8 +29,21 @@ const char* KindOf(const struct stat& info) {
 }
 
 std::string ReadFailure(const std::string& path, int error) {
-  return ShownPath(path) + ": cannot be read (error " + std::to_string(error) + ")";
+  return PlacedPath(path) + ": cannot be read: " + RunErrorWords(error);
 }
+
+std::string CurrentFolder() {
+  char folder[4096];
+  return getcwd(folder, sizeof folder) != nullptr ? folder : "(a folder that cannot be named)";
+}
+
+bool IsRelative(const std::string& path) {
+  return !path.empty() && path[0] != '/';
+}
+
+// Whether standard output was open when the command started: a file the command opens
+// later may take its number, and must not take the output in its place.
+const bool kStandardOutputClosed = fcntl(STDOUT_FILENO, F_GETFD) < 0 && errno == EBADF;
 
 }  // namespace
 
@@ -54,19 +73,143 @@ std::string NotAnOption(const std::string& argument) {
 bool FindContextPath(const std::string& option, std::string& path, std::string& error) {
   if (!option.empty()) {
     path = option;
-    return true;
-  }
-  const char* named = std::getenv("SUITE_CONTEXT");
-  if (named == nullptr || *named == '\0') {
+  } else if (const char* named = std::getenv("SUITE_CONTEXT"); named != nullptr && *named) {
+    path = named;
+  } else {
     error = "no suite: give --context FILE, or set SUITE_CONTEXT to the suite's context file";
     return false;
   }
-  path = named;
+  if (IsRelative(path)) path = CurrentFolder() + "/" + path;
+  return true;
+}
+
+bool TakeFolderOption(int argc, char** argv, int& i, std::vector<std::string>& folders,
+                      std::string& error) {
+  error.clear();
+  const std::string argument = argv[i];
+  if (argument.rfind("-C", 0) != 0) return false;
+  if (argument.size() > 2) {
+    folders.push_back(argument.substr(2));
+  } else if (i + 1 < argc && *argv[i + 1] != '\0') {
+    folders.push_back(argv[++i]);
+  } else {
+    error = "-C needs a folder";
+  }
+  return true;
+}
+
+bool ChangeToFolders(const std::vector<std::string>& folders, std::string& error) {
+  for (const std::string& folder : folders) {
+    if (chdir(folder.c_str()) == 0) continue;
+    const std::string shown = ShownArgument(folder);
+    switch (errno) {
+      case ENOENT:
+        error = "-C " + shown + ": no such folder";
+        break;
+      case ENOTDIR:
+        error = "-C " + shown + ": not a folder";
+        break;
+      case EACCES:
+        error = "-C " + shown + ": no permission to enter it";
+        break;
+      default:
+        error = "-C " + shown + ": cannot be entered: " + WriteFailureWords(errno);
+    }
+    return false;
+  }
   return true;
 }
 
 bool LoadSuite(const std::string& path, SuiteContext& context, std::string& error) {
-  return LoadSuiteContext(path, context, error) && CheckSharedFiles(context, error);
+  if (!LoadSuiteContext(path, context, error)) return false;
+  if (CheckSharedFiles(context, error)) return true;
+  // The message starts with the refused file's name: a relative one gets its folder.
+  for (const std::string* file : {&context.OccupantFile, &context.TermFile}) {
+    const std::string shown = ShownPath(*file);
+    if (IsRelative(shown) && error.rfind(shown + " (", 0) == 0) {
+      error.replace(0, shown.size(), PlacedPath(*file));
+      break;
+    }
+  }
+  return false;
+}
+
+std::string WriteFailureWords(int errno_value) {
+  switch (errno_value) {
+    case ENOSPC:
+      return "the disk is full";
+    case EDQUOT:
+      return "the disk quota is used up";
+    case EFBIG:
+      return "the file has grown as large as it may";
+    case EIO:
+      return "an input/output error (a failing disk or device)";
+    case EROFS:
+      return "the file system is read-only";
+    case EACCES:
+    case EPERM:
+      return "no permission";
+    case EPIPE:
+      return "the reader has gone (a closed pipe)";
+    case EBADF:
+      return "it is closed";
+    default: {
+      std::string words = std::strerror(errno_value);
+      if (!words.empty()) words[0] = static_cast<char>(std::tolower(words[0]));
+      return words;
+    }
+  }
+}
+
+std::string RunErrorWords(int error) {
+  switch (error) {
+    case kDiskFull:
+      return "the disk is full";
+    case kPermissionDenied:
+      return "it is write-protected (a read-only file system, or no permission)";
+    case kDiskNotReady:
+      return "the disk is not ready";
+    case kDiskMediaError:
+      return "an input/output error (a failing disk or device)";
+    case kFileNotFound:
+      return "no such file";
+    case kPathNotFound:
+      return "its folder does not exist";
+    case kPathFileAccess:
+      return "no access";
+    default:
+      return "error " + std::to_string(error);
+  }
+}
+
+bool WriteStandardOutput(const char* program, std::string_view text) {
+  if (text.empty()) return true;
+  if (kStandardOutputClosed) {
+    std::fprintf(stderr, "%s: standard output is closed; nothing was written\n", program);
+    return false;
+  }
+  for (size_t done = 0; done < text.size();) {
+    const ssize_t n = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) {  // a non-blocking output: wait for room
+      pollfd room{STDOUT_FILENO, POLLOUT, 0};
+      ::poll(&room, 1, -1);
+      continue;
+    }
+    const int failed = n < 0 ? errno : EIO;
+    if (failed == EBADF) {
+      std::fprintf(stderr, "%s: standard output is closed; nothing was written\n", program);
+    } else {
+      std::fprintf(stderr, "%s: standard output could not be written: %s\n", program,
+                   WriteFailureWords(failed).c_str());
+    }
+    return false;
+  }
+  return true;
 }
 
 int LoadCommandSuite(const char* program, const std::string& option, std::string& path,
@@ -83,6 +226,11 @@ std::string DataFile(const SuiteContext& context, const std::string& name) {
 
 std::string ShownPath(const std::string& path) {
   return Cp437ToUtf8(path);
+}
+
+std::string PlacedPath(const std::string& path) {
+  const std::string shown = ShownPath(path);
+  return IsRelative(shown) ? shown + " (from the folder " + CurrentFolder() + ")" : shown;
 }
 
 std::string ShownArgument(const std::string& argument) {
@@ -109,19 +257,23 @@ std::string ShownArgument(const std::string& argument) {
   return shown;
 }
 
-std::string OpenFailure(const std::string& path, int error) {
+std::string OpenFailure(const std::string& path, int error, const std::string& key) {
   const std::string shown = ShownPath(path);
+  const std::string placed = PlacedPath(path) + (key.empty() ? "" : " (" + key + ")");
+  // A relative path not found may be one taken from the wrong folder.
+  const std::string hint =
+      IsRelative(shown) ? "; -C FOLDER takes the suite's paths from FOLDER" : "";
   switch (error) {
     case kFileNotFound:
-      return shown + ": no such file";
+      return placed + ": no such file" + hint;
     case kPathNotFound:
-      return shown + ": its folder does not exist";
+      return placed + ": its folder does not exist" + hint;
     case kPathFileAccess: {
       struct stat info {};
       if (stat(shown.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-        return shown + ": is " + KindOf(info) + "; unitprof takes only a regular file";
+        return placed + ": is " + KindOf(info) + "; unitprof takes only a regular file";
       }
-      return shown + ": cannot be opened for reading";
+      return placed + ": cannot be opened for reading";
     }
     default:
       return ReadFailure(path, error);
@@ -228,7 +380,7 @@ bool SharedRecordReader::Open(const std::string& path, const char* key,
   layout_ = layout;
   if (const int failed = file_.Open(path); failed != 0) {
     // The program's first read of a channel that could not be opened ends it.
-    error = OpenFailure(path, failed) + " (" + key + ")";
+    error = OpenFailure(path, failed, key);
     return false;
   }
   return true;

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "frame/files.h"
@@ -26,8 +27,21 @@ bool SplitLongOption(std::string& argument, std::string& value);
 std::string NotAnOption(const std::string& argument);
 
 // The context file: `option` (from --context) when given, else $SUITE_CONTEXT; false with a
-// message when there is neither.
+// message when there is neither. A relative path is made whole from the current folder, so
+// that its messages name where it was looked for.
 bool FindContextPath(const std::string& option, std::string& path, std::string& error);
+
+// -C FOLDER (or -CFOLDER) at argv[i]: true when it is one, with its folder added to
+// `folders` and `i` at the folder's argument; `error` says what is wrong when the folder is
+// missing (empty when all is well).
+bool TakeFolderOption(int argc, char** argv, int& i, std::vector<std::string>& folders,
+                      std::string& error);
+
+// The -C folders in their order, each taken from the one before (as git -C and make -C take
+// them): the command goes on as if started in the last, so that the context's paths,
+// --context and --output are taken from there; false with a message when one cannot be
+// entered.
+bool ChangeToFolders(const std::vector<std::string>& folders, std::string& error);
 
 // Loads the context and checks the shared files as the program does at start; the message
 // names the file, the line and the key, as the program's does.
@@ -39,18 +53,33 @@ bool LoadSuite(const std::string& path, SuiteContext& context, std::string& erro
 int LoadCommandSuite(const char* program, const std::string& option, std::string& path,
                      SuiteContext& context);
 
+// A failed write's cause in words, for an errno ("the disk is full", "standard output is
+// closed", ...) and for the file layer's run-time error numbers.
+std::string WriteFailureWords(int errno_value);
+std::string RunErrorWords(int error);
+
+// Writes `text` whole to standard output: false, with the command `program`'s line on
+// standard error that says why in words, when it cannot (a full disk, /dev/full, a closed
+// standard output).
+bool WriteStandardOutput(const char* program, std::string_view text);
+
 // A data file's full name (code page 437): DataPath and `name` joined as they stand.
 std::string DataFile(const SuiteContext& context, const std::string& name);
 
 // `path` (code page 437) as the user knows it, for messages.
 std::string ShownPath(const std::string& path);
 
+// `path` (code page 437) for a message about it: a relative path with the folder it is taken
+// from, "DATA/UNITDS.DAT (from the folder /home/me)".
+std::string PlacedPath(const std::string& path);
+
 // A command-line argument for a message: control bytes as \xNN, so that none can act on
 // the user's terminal.
 std::string ShownArgument(const std::string& argument);
 
-// "PATH: why" for a failed open of `path` with the run-time error number `error`.
-std::string OpenFailure(const std::string& path, int error);
+// "PATH: why" for a failed open of `path` with the run-time error number `error`; "PATH
+// (KEY): why" with the context's key that names it.
+std::string OpenFailure(const std::string& path, int error, const std::string& key = "");
 
 // A file opened for reading only (O_RDONLY, never created): a regular file or nothing, as the
 // program takes its files.

@@ -2,7 +2,6 @@
 #include <sys/stat.h>
 
 #include <array>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -21,20 +20,26 @@ namespace unitprof {
 namespace {
 
 constexpr char kUsage[] =
-    "Usage: unitprof-export [--format csv|json] [--output FILE] [--context FILE]\n"
+    "Usage: unitprof-export [-C FOLDER] [--format csv|json] [--raw] [--output FILE]\n"
+    "                       [--context FILE]\n"
     "Writes the profiles of a unitprof suite for a spreadsheet or another system: one\n"
     "record for every unit, in the order of the suite's UnitNumbers, with the unit's\n"
     "identifier; who is assigned to it (name, salutation, three address lines, phone, as\n"
     "the review screen shows them); the term's start and end dates as 1992-04-07, empty\n"
     "where unset; and the seven fields under their captions. Text is UTF-8, trailing\n"
     "blanks dropped; a unit without a valid profile has empty fields.\n"
+    "  -C FOLDER          go on as if started in FOLDER: the suite's paths, --context\n"
+    "                     and --output are taken from there\n"
     "  --format csv|json  csv (the default): RFC 4180, one header row named with the\n"
     "                     suite's own nouns and captions; json: an array of objects\n"
+    "  --raw              in the CSV, write a text that begins with = + - @ as it is; by\n"
+    "                     default it gets a leading ' so that a spreadsheet shows it\n"
+    "                     as text instead of running it as a formula\n"
     "  --output FILE      write FILE, whole or not at all (default: standard output)\n"
     "  --context FILE     the suite's context file (default: $SUITE_CONTEXT)\n"
     "  -h, --help         show this help and exit\n"
     "Every file is opened read only and nothing is changed. Paths in the context file are\n"
-    "taken from the current directory, as unitprof takes them.\n"
+    "taken from the current folder (or -C FOLDER), as unitprof takes them from its own.\n"
     "Exit status: 0 written; 1 the output could not be written; 2 bad use, or a suite\n"
     "file that is missing, refused or unreadable.\n";
 
@@ -44,8 +49,10 @@ enum class Format { kCsv, kJson };
 
 struct Options {
   Format format = Format::kCsv;
+  bool raw = false;    // no leading ' before a text a spreadsheet would take for a formula
   std::string output;  // empty: standard output
   std::string context;
+  std::vector<std::string> folders;  // -C, each taken from the one before, as git takes them
 };
 
 // One unit's record of the export, every text UTF-8.
@@ -74,6 +81,14 @@ int ParseArguments(int argc, char** argv, Options& options, bool& help) {
     if (argument == "-h" || argument == "--help") {
       help = true;
       return 0;
+    }
+    if (argument == "--raw") {
+      options.raw = true;
+      continue;
+    }
+    if (std::string error; TakeFolderOption(argc, argv, i, options.folders, error)) {
+      if (!error.empty()) return BadUse(kProgram, error);
+      continue;
     }
     std::string value;
     const bool has_value = SplitLongOption(argument, value);
@@ -223,7 +238,7 @@ bool CollectExport(const SuiteContext& context, Export& out, std::string& error)
   return true;
 }
 
-std::string FormatCsv(const Export& data) {
+std::string FormatCsv(const Export& data, bool raw) {
   std::vector<std::string> header = {data.unit_noun,
                                      data.occupant_noun,
                                      "Salutation",
@@ -234,13 +249,13 @@ std::string FormatCsv(const Export& data) {
                                      data.term_noun + " start date",
                                      data.term_noun + " end date"};
   header.insert(header.end(), data.captions.begin(), data.captions.end());
-  std::string csv = CsvLine(header);
+  std::string csv = CsvLine(header, raw);
   for (const UnitRow& row : data.rows) {
     std::vector<std::string> fields = {row.unit,       row.name,       row.salutation,
                                        row.address[0], row.address[1], row.address[2],
                                        row.phone,      row.term_start, row.term_end};
     fields.insert(fields.end(), row.fields.begin(), row.fields.end());
-    csv += CsvLine(fields);
+    csv += CsvLine(fields, raw);
   }
   return csv;
 }
@@ -333,8 +348,8 @@ bool WriteWhole(const std::string& path, const std::string& bytes, std::string& 
   if (failed == 0) failed = files.Close(file);
   if (failed != 0) {
     FileSystem::ForceClose(file);
-    error = ShownArgument(path) + ": could not be written (error " + std::to_string(failed) +
-            "); it is as it was";
+    error =
+        PlacedPath(name) + ": could not be written: " + RunErrorWords(failed) + "; it is as it was";
     return false;
   }
   return true;
@@ -349,23 +364,17 @@ int Run(int argc, char** argv) {
     return 0;
   }
   std::string context_path, error;
+  if (!ChangeToFolders(options.folders, error)) return Refused(kProgram, error);
   SuiteContext context;
   if (const int status = LoadCommandSuite(kProgram, options.context, context_path, context)) {
     return status;
   }
   Export data;
   if (!CollectExport(context, data, error)) return Refused(kProgram, error);
-  const std::string text = options.format == Format::kCsv ? FormatCsv(data) : FormatJson(data);
+  const std::string text =
+      options.format == Format::kCsv ? FormatCsv(data, options.raw) : FormatJson(data);
 
-  if (options.output.empty()) {
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
-        std::fflush(stdout) != 0) {
-      std::fprintf(stderr, "%s: standard output could not be written: %s\n", kProgram,
-                   std::strerror(errno));
-      return 1;
-    }
-    return 0;
-  }
+  if (options.output.empty()) return WriteStandardOutput(kProgram, text) ? 0 : 1;
   const std::vector<std::string> inputs = {
       context_path, ShownPath(DataFile(context, kLabelsFileName)),
       ShownPath(DataFile(context, kProfileFileName)), ShownPath(context.OccupantFile),

@@ -20,9 +20,11 @@ namespace unitprof {
 namespace {
 
 constexpr char kUsage[] =
-    "Usage: unitprof-history [--unit ID] [--since DATE] [--until DATE] [--user NAME]\n"
-    "                        [--field CAPTION] [--format text|csv|json] [--context FILE]\n"
-    "       unitprof-history --restore ID --at TIME [--dry-run] [--force] [--context FILE]\n"
+    "Usage: unitprof-history [-C FOLDER] [--unit ID] [--since DATE] [--until DATE]\n"
+    "                        [--user NAME] [--field CAPTION] [--format text|csv|json] [--raw]\n"
+    "                        [--context FILE]\n"
+    "       unitprof-history [-C FOLDER] --restore ID --at TIME [--dry-run] [--force]\n"
+    "                        [--context FILE]\n"
     "Lists the history of saves of a unitprof suite (UNITHIST.DAT beside UNITDS.DAT), newest\n"
     "first: who saved (user, terminal, host), when, and each changed field's caption and its\n"
     "text before and after; caption saves too. A save whose change never reached UNITDS.DAT\n"
@@ -36,6 +38,9 @@ constexpr char kUsage[] =
     "                     text (the default): one line per changed field, in local time;\n"
     "                     csv: RFC 4180 with a header row, one row per changed field;\n"
     "                     json: an array of the entries as the history holds them\n"
+    "  --raw              in the CSV, write a text that begins with = + - @ as it is; by\n"
+    "                     default it gets a leading ' so that a spreadsheet shows it as\n"
+    "                     text instead of running it as a formula\n"
     "  --restore ID       put unit ID's fields back as they were at --at TIME, through the\n"
     "                     same record lock and merge as F10 on the review screen, and note\n"
     "                     the restore in the history; it prints what it changes. A field\n"
@@ -44,14 +49,18 @@ constexpr char kUsage[] =
     "  --at TIME          the time to go back to (a day alone: its start)\n"
     "  --dry-run          show what --restore would change, and change nothing\n"
     "  --force            restore fields changed at another terminal too\n"
+    "  -C FOLDER          go on as if started in FOLDER: the suite's paths and --context\n"
+    "                     are taken from there\n"
     "  --context FILE     the suite's context file (default: $SUITE_CONTEXT)\n"
     "  -h, --help         show this help and exit\n"
     "DATE and TIME: 2025-01-06, 2025-01-06 14:30, 2025-01-06T14:30:05 in local time, or\n"
     "2025-01-06T14:30:05.000Z in UTC as the history writes it.\n"
     "Without --restore every file is opened read only and nothing is changed. Paths in the\n"
-    "context file are taken from the current directory, as unitprof takes them.\n"
+    "context file are taken from the current folder (or -C FOLDER), as unitprof takes them\n"
+    "from its own.\n"
     "Exit status: 0 done; 1 nothing matched, or a restore refused (for a field too); 2 bad\n"
-    "use, or a suite file that is missing, refused or unreadable.\n";
+    "use, a suite file that is missing, refused or unreadable, or an output that cannot be\n"
+    "written.\n";
 
 constexpr char kProgram[] = "unitprof-history";
 
@@ -59,6 +68,9 @@ enum class Format { kText, kCsv, kJson };
 
 struct Options {
   std::string context;
+  std::vector<std::string> folders;  // -C, each taken from the one before
+  bool raw = false;                  // the CSV's texts as they are, without the leading '
+
   bool has_unit = false;
   std::string unit;  // code page 437
   int64_t since = INT64_MIN;
@@ -138,6 +150,14 @@ int ParseArguments(int argc, char** argv, Options& options, bool& help) {
     if (argument == "-h" || argument == "--help") {
       help = true;
       return 0;
+    }
+    if (argument == "--raw") {
+      options.raw = true;
+      continue;
+    }
+    if (std::string error; TakeFolderOption(argc, argv, i, options.folders, error)) {
+      if (!error.empty()) return BadUse(kProgram, error);
+      continue;
     }
     std::string value;
     const bool has_value = SplitLongOption(argument, value);
@@ -316,9 +336,10 @@ std::string Listing::Text(const std::vector<TracedEntry>& entries) const {
 }
 
 std::string Listing::Csv(const std::vector<TracedEntry>& entries) const {
-  std::string csv = CsvLine({"Time", "Kind", "User", "Terminal", "Host",
-                             Cp437ToUtf8(context_.UnitNoun), "Record", "Field", "Caption", "Before",
-                             "After", "Reached the file", "Restored to", "Replaced bytes"});
+  std::string csv = CsvLine(
+      {"Time", "Kind", "User", "Terminal", "Host", Cp437ToUtf8(context_.UnitNoun), "Record",
+       "Field", "Caption", "Before", "After", "Reached the file", "Restored to", "Replaced bytes"},
+      options_.raw);
   for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
     const HistoryEntry& entry = it->entry;
     const bool profile = entry.kind == HistoryKind::kProfile;
@@ -332,7 +353,8 @@ std::string Listing::Csv(const std::vector<TracedEntry>& entries) const {
            replaced ? "" : Cp437ToUtf8(change.caption), replaced ? "" : Cp437ToUtf8(change.before),
            replaced ? "" : Cp437ToUtf8(change.after), it->landed ? "yes" : "no",
            entry.restored_at >= 0 ? IsoUtcTime(entry.restored_at) : "",
-           replaced ? HistoryHex(change.before) : ""});
+           replaced ? HistoryHex(change.before) : ""},
+          options_.raw);
     }
   }
   return csv;
@@ -349,13 +371,10 @@ std::string Listing::Json(const std::vector<TracedEntry>& entries) const {
   return list.dump(1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 
+// A listing or a restore's account that cannot be written is no answer: exit status 2, as
+// for a suite not read, apart from 1's nothing matched.
 bool WriteOut(const std::string& text) {
-  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
-    std::fprintf(stderr, "%s: standard output could not be written: %s\n", kProgram,
-                 std::strerror(errno));
-    return false;
-  }
-  return true;
+  return WriteStandardOutput(kProgram, text);
 }
 
 int List(const Options& options, const SuiteContext& context) {
@@ -389,7 +408,7 @@ int List(const Options& options, const SuiteContext& context) {
   const std::string text = options.format == Format::kText  ? listing.Text(entries)
                            : options.format == Format::kCsv ? listing.Csv(entries)
                                                             : listing.Json(entries);
-  if (!WriteOut(text)) return 1;
+  if (!WriteOut(text)) return 2;
   if (entries.empty()) {
     std::fprintf(stderr, "%s: no saves in %s match\n", kProgram, ShownPath(path).c_str());
     return 1;
@@ -435,7 +454,7 @@ int Restore(const Options& options, const SuiteContext& context) {
     default:
       break;
   }
-  if (!WriteOut(text)) return 1;
+  if (!WriteOut(text)) return 2;
   const bool refused = plan.refused() || outcome == RestoreOutcome::kChangedMeanwhile ||
                        outcome == RestoreOutcome::kNoHistory;
   return refused ? 1 : 0;
@@ -449,7 +468,8 @@ int Run(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return 0;
   }
-  std::string context_path;
+  std::string context_path, error;
+  if (!ChangeToFolders(options.folders, error)) return Refused(kProgram, error);
   SuiteContext context;
   if (const int status = LoadCommandSuite(kProgram, options.context, context_path, context)) {
     return status;

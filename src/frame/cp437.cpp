@@ -117,8 +117,7 @@ std::optional<unsigned char> Cp437FromUnicode(char32_t ch) {
   return std::nullopt;
 }
 
-std::string Utf8Encode(char32_t ch) {
-  std::string out;
+void AppendUtf8(std::string& out, char32_t ch) {
   if (ch < 0x80) {
     out += static_cast<char>(ch);
   } else if (ch < 0x800) {
@@ -134,6 +133,11 @@ std::string Utf8Encode(char32_t ch) {
     out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (ch & 0x3F));
   }
+}
+
+std::string Utf8Encode(char32_t ch) {
+  std::string out;
+  AppendUtf8(out, ch);
   return out;
 }
 
@@ -185,10 +189,8 @@ bool Utf8ToCp437(std::string_view utf8, std::string& out, size_t& bad_offset) {
 
 std::string Cp437ToUtf8(std::string_view cp437) {
   std::string out;
-  for (char c : cp437) {
-    const auto code = static_cast<unsigned char>(c);
-    out += Utf8Encode(code == 0 ? 0 : TrueGlyph(code));
-  }
+  out.reserve(cp437.size() + cp437.size() / 2);  // most text is ASCII, the rest two bytes or three
+  for (char c : cp437) AppendUtf8(out, TrueGlyph(static_cast<unsigned char>(c)));
   return out;
 }
 

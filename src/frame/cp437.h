@@ -15,7 +15,8 @@ char32_t Cp437Glyph(unsigned char code);
 // control code itself. Empty when code page 437 has no such character.
 std::optional<unsigned char> Cp437FromUnicode(char32_t ch);
 
-// UTF-8 encoding of one character.
+// UTF-8 encoding of one character, appended to `out` or as a string of its own.
+void AppendUtf8(std::string& out, char32_t ch);
 std::string Utf8Encode(char32_t ch);
 
 // Decodes the UTF-8 character at `offset` of `utf8` into `ch` and moves `offset` past it;

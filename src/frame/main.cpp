@@ -1,4 +1,6 @@
 // Program entry: arguments, the suite context, the terminal, then the menu loop.
+#include <limits.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -35,6 +37,28 @@ constexpr char kUsage[] =
     "It leaves by handing over to the suite's MENU.EXE or START.EXE; it exits with 2 when it\n"
     "cannot start and 1 after an error during error recovery. See unitprof(1).\n";
 
+// How to try the program without a suite. An installed program names the demo generator
+// installed with it; one run from the source tree names ./demo.
+std::string DemoAdvice() {
+  char self[4096];
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length > 0) {
+    const std::string program(self, static_cast<size_t>(length));
+    const std::string folder = program.substr(0, program.rfind('/') + 1);
+    char maker[4096];
+    char guide[4096];
+    if (realpath((folder + UNITPROF_DEMO_MAKER).c_str(), maker) != nullptr &&
+        access(maker, X_OK) == 0) {
+      std::string advice = std::string("to try it on a demo suite, run ") + maker + " FOLDER";
+      if (realpath((folder + UNITPROF_QUICK_START).c_str(), guide) != nullptr) {
+        advice += std::string("\n(") + guide + " shows the rest)";
+      }
+      return advice + ".\n";
+    }
+  }
+  return "to try it on a demo suite, run ./demo in the unitprof source folder.\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -53,10 +77,10 @@ int main(int argc, char** argv) {
 
   const char* context_path = std::getenv("SUITE_CONTEXT");
   if (context_path == nullptr || *context_path == '\0') {
-    std::fputs(
-        "unitprof: SUITE_CONTEXT is not set. unitprof is started by the suite's main menu;\n"
-        "to try it on a demo suite, run ./demo in the unitprof source folder.\n",
-        stderr);
+    std::fprintf(stderr,
+                 "unitprof: SUITE_CONTEXT is not set. unitprof is started by the suite's main "
+                 "menu;\n%s",
+                 DemoAdvice().c_str());
     return 2;
   }
   unitprof::SuiteContext context;

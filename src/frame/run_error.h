@@ -3,7 +3,8 @@
 
 namespace unitprof {
 
-// The run-time error numbers of the DOS program this one re-creates.
+// The run-time error numbers that the console's services report and the error trap tells
+// apart.
 enum RunError : int {
   kIllegalArgument = 5,
   kDeviceTimeout = 24,

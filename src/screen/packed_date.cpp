@@ -1,12 +1,15 @@
 // Packing and unpacking the suite's 3-byte dates.
 #include "screen/packed_date.h"
 
-#include <cmath>
+#include <algorithm>
 #include <cstdlib>
 #include <string_view>
 
 namespace unitprof {
 namespace {
+
+// More digits than any date piece has: the number is held here.
+constexpr long long kMaxWhole = 1'000'000'000;
 
 int ByteAt(const std::string& text, std::size_t index) {
   return index < text.size() ? static_cast<unsigned char>(text[index]) : 0;
@@ -20,22 +23,27 @@ std::string TwoDigits(int number) {
 // Reads a number the way the suite's date fields were always read: blanks are skipped, a
 // sign may lead, reading stops at the first character that cannot go on the number, no
 // digits count 0, and the value is rounded to the nearest whole number, a half to the even.
+// The rounding is done on the digits themselves: exact, and without the maths library.
 int ReadNumber(std::string_view piece) {
   std::string kept;
   for (char c : piece)
     if (c != ' ') kept += c;
   std::size_t at = 0;
-  double sign = 1;
+  int sign = 1;
   if (at < kept.size() && (kept[at] == '+' || kept[at] == '-')) sign = kept[at++] == '-' ? -1 : 1;
-  double value = 0;
-  while (at < kept.size() && kept[at] >= '0' && kept[at] <= '9')
-    value = value * 10 + (kept[at++] - '0');
+  const auto is_digit = [&](std::size_t i) {
+    return i < kept.size() && kept[i] >= '0' && kept[i] <= '9';
+  };
+  long long whole = 0;
+  for (; is_digit(at); ++at) whole = std::min(whole * 10 + (kept[at] - '0'), kMaxWhole);
   if (at < kept.size() && kept[at] == '.') {
-    double scale = 0.1;
-    for (++at; at < kept.size() && kept[at] >= '0' && kept[at] <= '9'; ++at, scale /= 10)
-      value += (kept[at] - '0') * scale;
+    ++at;
+    const int first = is_digit(at) ? kept[at++] - '0' : 0;
+    bool beyond_half = false;  // a digit other than 0 after the first
+    for (; is_digit(at); ++at) beyond_half |= kept[at] != '0';
+    if (first > 5 || (first == 5 && (beyond_half || whole % 2 == 1))) ++whole;
   }
-  return static_cast<int>(std::nearbyint(sign * value));  // the default mode rounds a half to even
+  return static_cast<int>(sign * whole);
 }
 
 std::string_view Piece(const std::string& text, std::size_t from, std::size_t count) {

@@ -15,7 +15,8 @@ root="$scratch/usr"
 commands=(unitprof unitprof-pdf unitprof-export unitprof-check unitprof-history)
 expected=(libexec/unitprof/standin_menu libexec/unitprof/standin_restart
           libexec/unitprof/make_demo_suite
-          share/doc/unitprof/suite-context.md share/doc/unitprof/files.md
+          share/doc/unitprof/quick-start.md share/doc/unitprof/suite-context.md
+          share/doc/unitprof/files.md
           share/doc/unitprof/copyright share/doc/unitprof/changelog.gz)
 for command in "${commands[@]}"; do
   expected+=("bin/$command" "share/man/man1/$command.1.gz")

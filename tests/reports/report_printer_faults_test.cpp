@@ -19,6 +19,7 @@
 #include "frame/keys.h"
 #include "frame/printer/printer_port.h"
 #include "reports/report_run.h"
+#include "support/pdf_text.h"
 
 namespace unitprof {
 namespace {
@@ -169,6 +170,40 @@ TEST(ReportPrinterFaults, EnterAfterTheFaultIsMendedPrintsEveryByteOnce) {
     }
     fault.clean(folder.path().string());
   }
+}
+
+// A pdf: printer whose folder is missing shows the printer prompt when the run starts, at its
+// first line, as a file printer does, and not after the whole run has gone by on the screen.
+// Mended, Enter prints the run, whose PDF holds every unit once.
+TEST(ReportPrinterFaults, PdfPrinterInAMissingFolderPromptsAtTheRunsStart) {
+  setenv("UNITPROF_PDF_FILTER", UNITPROF_PDF, 1);  // the test binary has no filter beside it
+  setenv("PAPERSIZE", "letter", 1);
+  testing::TempDir folder;
+  const std::string spool = folder.File("spool");
+  {
+    BasicReportRun<PortBackend> run("pdf:" + spool + "/");
+    std::string screen_at_prompt;
+    run.backend.mend = [&] {
+      for (int row = 1; row <= 23; ++row) screen_at_prompt += TextAt(run.backend.shown, row, 1, 80);
+      std::filesystem::create_directory(spool);
+    };
+    run.WriteSuite(Units());
+    run.backend.Script(KeysToPrint({1, 2, 3, 4, 5, 6, 7}));
+    run.Run();
+    EXPECT_EQ(run.backend.prompts, 1);
+    // At the prompt the screen's echo has shown no unit yet.
+    EXPECT_EQ(screen_at_prompt.find("Unit:"), std::string::npos) << screen_at_prompt;
+  }
+  unsetenv("UNITPROF_PDF_FILTER");
+  unsetenv("PAPERSIZE");
+  ASSERT_TRUE(std::filesystem::exists(spool));
+  const auto pdf = std::filesystem::directory_iterator(spool)->path().string();
+  std::string text;
+  for (const std::string& page : PdfPageTexts(pdf)) text += page;
+  for (const char* unit : {"A1 ", "A151 ", "A298 "}) {
+    EXPECT_NE(text.find(std::string("Unit:") + unit), std::string::npos) << unit;
+  }
+  EXPECT_EQ(text.find("Unit:A1 "), text.rfind("Unit:A1 "));  // once
 }
 
 }  // namespace

@@ -56,6 +56,9 @@ TEST(PackedDate, Packs) {
       {" 4- 7-1992", "MDG"},  // blanks are skipped inside a piece
       {"4x-7y-92", "MDG"},    // reading stops at what cannot go on the number
       {"01-01-15", Bytes({0, 65, 65})},
+      // A piece is rounded to the nearest whole number, a half to the even one.
+      {".5-.6-1992", "M@A"},
+      {"1.-2.-92", "MAB"},
   };
   for (const Case& c : cases) {
     std::string date = c.shown;

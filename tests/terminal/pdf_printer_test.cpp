@@ -155,12 +155,40 @@ TEST_F(PdfPrinterTest, NameIsTheLocalDateAndTimeWithANumberWhenTaken) {
   tzset();
 }
 
-// A PDF that cannot be written is the printer's error, raised when the run ends; the run is
-// kept for a retry, and nothing half written is left behind.
+// A folder that cannot take the PDF is the printer's error at the run's first bytes, as a
+// file printer's is: the printer prompt shows before the run goes by. Nothing is kept, so
+// the retry sends the same bytes and the PDF holds them once.
+TEST_F(PdfPrinterTest, MissingFolderIsTheErrorOfTheRunsFirstBytes) {
+  for (const bool file_per_run : {false, true}) {
+    SCOPED_TRACE(file_per_run ? "a folder" : "a file");
+    const std::string folder = Path(file_per_run ? "absent" : "missing");
+    const std::string path = file_per_run ? folder + "/" : folder + "/report.pdf";
+    const std::vector<std::string> before = Names();
+    PrinterPort printer("pdf:" + path);
+    EXPECT_EQ(printer.Send("first line\r\n"), 68);  // device unavailable
+    EXPECT_EQ(printer.Send("first line\r\n"), 68);
+    EXPECT_EQ(Names(), before);  // nothing made, not even a temporary file
+    fs::create_directory(folder);
+    EXPECT_EQ(printer.Send("first line\r\n"), 0);
+    EXPECT_EQ(printer.Send("second line\r\n"), 0);
+    EXPECT_TRUE(fs::is_empty(folder));  // the PDF comes when the run ends
+    EXPECT_EQ(printer.EndJob(), 0);
+    const std::string pdf = file_per_run ? fs::directory_iterator(folder)->path().string() : path;
+    const std::string text = Text(pdf);
+    EXPECT_NE(text.find("first line"), std::string::npos) << text;
+    EXPECT_EQ(text.find("first line"), text.rfind("first line")) << text;  // once
+    EXPECT_NE(text.find("second line"), std::string::npos) << text;
+  }
+}
+
+// A folder that goes while the run goes on: the printer's error when the run ends; the run
+// is kept for a retry, and nothing half written is left behind.
 TEST_F(PdfPrinterTest, WriteFailureIsAPrinterErrorAndTheRunIsKeptForTheRetry) {
   const std::string file = Path("missing/report.pdf");
+  fs::create_directory(Path("missing"));
   PrinterPort printer("pdf:" + file);
   EXPECT_EQ(printer.Send("kept for the retry\r\n"), 0);
+  fs::remove(Path("missing"));
   EXPECT_EQ(printer.EndJob(), 68);  // device unavailable
   EXPECT_EQ(printer.EndJob(), 68);
   EXPECT_TRUE(Names().empty());
@@ -169,9 +197,11 @@ TEST_F(PdfPrinterTest, WriteFailureIsAPrinterErrorAndTheRunIsKeptForTheRetry) {
   EXPECT_NE(Text(file).find("kept for the retry"), std::string::npos);
   EXPECT_EQ(fs::directory_iterator(Path("missing"))->path().filename(), "report.pdf");
 
-  // A folder that is not there, for a new file per run, is unavailable too.
+  // A folder that goes, for a new file per run, is unavailable too.
+  fs::create_directory(Path("absent"));
   PrinterPort folder("pdf:" + Path("absent/"));
   EXPECT_EQ(folder.Send("x"), 0);
+  fs::remove(Path("absent"));
   EXPECT_EQ(folder.EndJob(), 68);
 }
 
@@ -218,8 +248,10 @@ TEST_F(PdfPrinterTest, DeviceIsWrittenToAndALinkIsFollowed) {
 
 // Abandoning a run writes what it can and lets go of the rest: the next run starts afresh.
 TEST_F(PdfPrinterTest, AbandonedRunThatCannotBeWrittenIsLetGo) {
+  fs::create_directory(Path("later"));
   PrinterPort printer("pdf:" + Path("later/report.pdf"));
   EXPECT_EQ(printer.Send("abandoned\r\n"), 0);
+  fs::remove(Path("later"));  // the folder goes before the run ends
   printer.Abandon();
   fs::create_directory(Path("later"));
   EXPECT_EQ(printer.EndJob(), 0);

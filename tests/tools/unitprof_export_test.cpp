@@ -190,6 +190,66 @@ TEST_F(Export, LeavesADateThatIsNoCalendarDateEmptyAndSaysSo) {
   EXPECT_NE(csv.out.find(",(555)014-3921,,1992-04-07,"), std::string::npos) << csv.out;
 }
 
+// A text that a spreadsheet would take for a formula gets a leading ': identifiers, names,
+// address lines, captions and fields that begin with = + - or @. Code page 437's bytes of a
+// tab and a carriage return come out as the glyphs the screens show (no control byte reaches
+// the file, so none needs the quote), and byte 0 as a blank. --raw writes the texts as they
+// are; the JSON never changes them.
+TEST_F(Export, TextsThatStartFormulasGetALeadingQuoteUnlessRaw) {
+  SuiteOnDisk formulas{{"=A1", "-B2"}};
+  formulas.WriteContext();
+  formulas.WriteCaptions(CaptionLines({"=Total", "+Extra", "-Minus", "@Mention",
+                                       "\x09"
+                                       "Tab",
+                                       "\x0D"
+                                       "CR",
+                                       "Plain"}));
+  formulas.WriteTenants(
+      TenantRecord("=cmd|' /C calc'", "3", {"+44 street", "@home", "-"}, "5550143921") +
+      TenantRecord("@SUM(A1)", "3", {"x"}, ""));
+  formulas.WriteLeases("");
+  formulas.WriteProfiles(ProfileBytes({"=2+3", "+1", "-5 degrees", "@x",
+                                       "\x09"
+                                       "tab",
+                                       "\x0D"
+                                       "cr",
+                                       std::string("a\0b\0\0", 5)},
+                                      "=A1") +
+                         ProfileBytes({"=HYPERLINK(\"http://x\",\"Bay\")"}, "-B2"));
+  const std::string tab = "\xE2\x97\x8B";  // ○, the glyph of byte 9
+  const std::string cr = "\xE2\x99\xAA";   // ♪, the glyph of byte 13
+  const auto expected = [&](const std::string& q) {
+    return CsvLine({"Flat", "Tenant", "Salutation", "Address line 1", "Address line 2",
+                    "Address line 3", "Phone number", "Lease start date", "Lease end date",
+                    q + "=Total", q + "+Extra", q + "-Minus", q + "@Mention", tab + "Tab",
+                    cr + "CR", "Plain"}) +
+           CsvLine({q + "=A1", q + "=cmd|' /C calc'", "Ms.", q + "+44 street", q + "@home", q + "-",
+                    "(555)014-3921", "", "", q + "=2+3", q + "+1", q + "-5 degrees", q + "@x",
+                    tab + "tab", cr + "cr", "a b"}) +
+           CsvLine({q + "-B2", q + "@SUM(A1)", "Ms.", "x", "", "", "", "", "",
+                    "\"" + q + "=HYPERLINK(\"\"http://x\"\",\"\"Bay\"\")\"", "", "", "", "", "",
+                    ""});
+  };
+  const std::string context = "--context " + ShellQuoted(formulas.Context());
+  const CommandOutcome guarded = Run(context);
+  EXPECT_EQ(guarded.status, 0) << guarded.err;
+  EXPECT_EQ(guarded.out, expected("'"));
+  const CommandOutcome raw = Run("--raw " + context);
+  EXPECT_EQ(raw.status, 0) << raw.err;
+  EXPECT_EQ(raw.out, expected(""));
+  // No control byte at all in either.
+  for (const std::string* csv : {&guarded.out, &raw.out}) {
+    EXPECT_EQ(std::count_if(csv->begin(), csv->end(),
+                            [](char c) { return c >= 0 && c < 0x20 && c != '\r' && c != '\n'; }),
+              0);
+  }
+  const CommandOutcome json = Run("--format json " + context);
+  EXPECT_EQ(json.status, 0) << json.err;
+  EXPECT_NE(json.out.find("{\"unit\":\"=A1\",\"name\":\"=cmd|' /C calc'\""), std::string::npos)
+      << json.out;
+  EXPECT_NE(json.out.find("\"text\":\"a\\u0000b\\u0000\\u0000\""), std::string::npos) << json.out;
+}
+
 // Every file is opened for reading only: a suite on a read-only mount exports the same, and
 // unitprof-check reads it as well.
 TEST_F(Export, ReadsASuiteOnAReadOnlyMount) {
@@ -317,7 +377,7 @@ TEST_F(Export, RefusesWhatTheProgramRefuses) {
   std::filesystem::remove(suite.dir.File("TENANTS.DAT"));
   const CommandOutcome missing = Run(ContextOption());
   EXPECT_EQ(missing.status, 2);
-  EXPECT_NE(missing.err.find("TENANTS.DAT: no such file (OccupantFile)"), std::string::npos)
+  EXPECT_NE(missing.err.find("TENANTS.DAT (OccupantFile): no such file"), std::string::npos)
       << missing.err;
 }
 
@@ -325,7 +385,8 @@ TEST_F(Export, HelpSaysHowToUseIt) {
   for (const char* option : {"--help", "-h"}) {
     const CommandOutcome help = Run(option);
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("Usage: unitprof-export [--format csv|json] [--output FILE]", 0), 0u);
+    EXPECT_EQ(help.out.rfind("Usage: unitprof-export [-C FOLDER] [--format csv|json] [--raw]", 0),
+              0u);
     EXPECT_EQ(help.err, "");
   }
 }

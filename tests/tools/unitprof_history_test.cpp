@@ -137,6 +137,50 @@ TEST_F(History, ListsEveryChangedFieldNewestFirstAndMarksASaveThatNeverReachedTh
   }
 }
 
+// The history's CSV is guarded as the export's: a text that a spreadsheet would run as a
+// formula gets a leading ' unless --raw, and the JSON holds it as it is.
+TEST_F(History, CsvTextsThatStartFormulasGetALeadingQuoteUnlessRaw) {
+  Save(1, {{1, "=2+3"}}, kMaria, 0);
+  Save(1, {{1, "@SUM(A1)"}}, kMaria, 1);
+  Write();
+  const std::string row_after = ",Keys issued,'=2+3,'@SUM(A1),yes,,\r\n";
+  const CommandOutcome guarded = Run("--format csv");
+  EXPECT_EQ(guarded.status, 0) << guarded.err;
+  EXPECT_NE(guarded.out.find(row_after), std::string::npos) << guarded.out;
+  EXPECT_NE(guarded.out.find(",Keys issued,,'=2+3,yes,,\r\n"), std::string::npos) << guarded.out;
+  const CommandOutcome raw = Run("--format csv --raw");
+  EXPECT_EQ(raw.status, 0) << raw.err;
+  EXPECT_NE(raw.out.find(",Keys issued,=2+3,@SUM(A1),yes,,\r\n"), std::string::npos) << raw.out;
+  EXPECT_EQ(raw.out.find('\''), std::string::npos) << raw.out;
+  const CommandOutcome json = Run("--format json");
+  EXPECT_NE(json.out.find("\"=2+3\""), std::string::npos) << json.out;
+}
+
+// A listing that cannot be written is told in words, with exit status 2 (1 means that
+// nothing matched); -C takes --context from its folder.
+TEST_F(History, AnOutputThatCannotBeWrittenIsToldInWordsAndFolderOptionTakesTheContext) {
+  Save(1, {{1, "3 keys"}}, kMaria, 0);
+  Write();
+  const struct {
+    const char* redirect;
+    const char* says;
+  } cases[] = {
+      {"> /dev/full", "standard output could not be written: the disk is full\n"},
+      {">&-", "standard output is closed; nothing was written\n"},
+  };
+  for (const auto& c : cases) {
+    const CommandOutcome outcome = Run(c.redirect);
+    EXPECT_EQ(outcome.status, 2) << c.redirect;
+    EXPECT_EQ(outcome.err, std::string("unitprof-history: ") + c.says) << c.redirect;
+  }
+  const CommandOutcome from_folder =
+      testing::RunCommand(kAsMaria + std::string(UNITPROF_HISTORY) + " -C " +
+                              ShellQuoted(suite.dir.path().string()) + " --context SUITE.CTX",
+                          scratch);
+  EXPECT_EQ(from_folder.status, 0) << from_folder.err;
+  EXPECT_NE(from_folder.out.find("A1  Keys issued"), std::string::npos) << from_folder.out;
+}
+
 TEST_F(History, WritesCsvAsTheExportDoesAndJsonAsTheHistoryHoldsIt) {
   Save(1, {{1, "a, \"b\""}}, kMaria, 0);
   Save(1, {{1, "c"}}, kJohn, 1, /*lost=*/true);

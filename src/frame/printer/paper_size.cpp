@@ -3,9 +3,8 @@
 
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <sstream>
+
+#include "frame/small_file.h"
 
 namespace unitprof {
 namespace {
@@ -43,13 +42,20 @@ std::string Lower(std::string_view text) {
 
 // The first word of the file that is not in a comment (a # to the end of its line).
 std::string FirstWord(const std::string& path) {
-  std::ifstream in(path);
-  std::string line;
-  while (std::getline(in, line)) {
-    line.erase(std::min(line.find('#'), line.size()));
-    std::istringstream words(line);
-    std::string word;
-    if (words >> word) return word;
+  std::string text;
+  if (!ReadSmallFile(path, text)) return {};
+  const auto is_blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+  bool in_comment = false;
+  for (size_t at = 0; at < text.size(); ++at) {
+    if (text[at] == '\n') {
+      in_comment = false;
+    } else if (text[at] == '#') {
+      in_comment = true;
+    } else if (!in_comment && !is_blank(text[at])) {
+      size_t end = at;
+      while (end < text.size() && !is_blank(text[end]) && text[end] != '#') ++end;
+      return text.substr(at, end - at);
+    }
   }
   return {};
 }

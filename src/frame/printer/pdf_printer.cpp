@@ -10,21 +10,19 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <cstring>
 #include <utility>
 #include <vector>
 
 #include "frame/printer/paper_size.h"
 #include "frame/printer/printer_child.h"
 #include "frame/run_error.h"
+#include "frame/small_file.h"
 #include "frame/unnamed_file.h"
 
 namespace unitprof {
 namespace {
 
-namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 
 constexpr char kFilterName[] = "unitprof-pdf";
@@ -45,14 +43,17 @@ bool IsDevice(const std::string& path) {
 
 // The file a chain of links ends at (which may not be there yet).
 std::string FollowLinks(const std::string& path) {
-  fs::path file = path;
-  std::error_code failed;
-  for (int depth = 0; depth < 8 && fs::is_symlink(file, failed); ++depth) {
-    const fs::path next = fs::read_symlink(file, failed);
-    if (failed) break;
-    file = next.is_absolute() ? next : file.parent_path() / next;
+  std::string file = path;
+  for (int depth = 0; depth < 8; ++depth) {
+    char next[4096];
+    const ssize_t length = ::readlink(file.c_str(), next, sizeof next);
+    if (length <= 0 || static_cast<size_t>(length) >= sizeof next) break;  // no link
+    const std::string target(next, static_cast<size_t>(length));
+    const size_t slash = file.rfind('/');
+    file = target[0] == '/' || slash == std::string::npos ? target
+                                                          : file.substr(0, slash + 1) + target;
   }
-  return file.string();
+  return file;
 }
 
 bool Exists(const std::string& path) {
@@ -82,15 +83,21 @@ std::string NameInFolder(const std::string& folder, std::time_t when, int& from)
 
 // The CPU time `pid` has used, in clock ticks; -1 when it cannot be read.
 long CpuTicks(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), {});
+  std::string text;
+  if (!ReadSmallFile("/proc/" + std::to_string(pid) + "/stat", text)) return -1;
   const size_t name_end = text.rfind(')');
   if (name_end == std::string::npos) return -1;
-  std::istringstream fields(text.substr(name_end + 1));
-  std::string field;
+  // The fields after the name, from the third (the state) on: utime and stime are 14 and 15.
+  const char* at = text.c_str() + name_end + 1;
   long ticks = 0;
-  for (int n = 3; n <= 15 && fields >> field; ++n) {
-    if (n >= 14) ticks += std::atol(field.c_str());
+  for (int n = 3; n <= 15; ++n) {
+    char* end = nullptr;
+    while (*at == ' ') ++at;
+    if (*at == '\0') break;
+    const long value = std::strtol(at, &end, 10);
+    if (n >= 14) ticks += value;
+    at = end != at ? end : std::strchr(at, ' ');
+    if (at == nullptr) break;
   }
   return ticks;
 }
@@ -109,15 +116,20 @@ std::string FindPdfFilter() {
   if (const char* chosen = std::getenv("UNITPROF_PDF_FILTER"); chosen != nullptr && *chosen) {
     return chosen;
   }
-  std::error_code failed;
-  const fs::path self = fs::read_symlink("/proc/self/exe", failed);
-  if (!failed) {
-    const std::string beside = (self.parent_path() / kFilterName).string();
+  char self[4096];
+  if (const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self);
+      length > 0 && static_cast<size_t>(length) < sizeof self) {
+    const std::string program(self, static_cast<size_t>(length));
+    const std::string beside = program.substr(0, program.rfind('/') + 1) + kFilterName;
     if (IsExecutable(beside)) return beside;
   }
   const char* path = std::getenv("PATH");
-  std::istringstream folders(path == nullptr ? "" : path);
-  for (std::string folder; std::getline(folders, folder, ':');) {
+  const std::string folders = path == nullptr ? "" : path;
+  for (size_t start = 0; start <= folders.size();) {
+    size_t end = folders.find(':', start);
+    if (end == std::string::npos) end = folders.size();
+    const std::string folder = folders.substr(start, end - start);
+    start = end + 1;
     if (folder.empty()) continue;
     const std::string candidate = folder + "/" + kFilterName;
     if (IsExecutable(candidate)) return candidate;
@@ -139,6 +151,11 @@ PdfPrinter::~PdfPrinter() {
 }
 
 int PdfPrinter::Send(std::string_view bytes) {
+  // A run's first bytes: a folder that cannot take its PDF shows now, as a file printer's
+  // does, not once the whole run has gone by. Nothing is kept until it can.
+  if (!started_ || end_failed_) {
+    if (const int error = CheckFolder()) return error;
+  }
   if (end_failed_) {  // a new run, the last one given up
     end_failed_ = false;
     job_.clear();
@@ -221,7 +238,7 @@ int PdfPrinter::Advance(const PrinterWaitCheck& check) {
   }
 }
 
-int PdfPrinter::Begin() {
+void PdfPrinter::Resolve() {
   command_ = !path_.empty() && path_[0] == '|';
   device_ = false;
   in_folder_ = false;
@@ -240,6 +257,24 @@ int PdfPrinter::Begin() {
     device_ = IsDevice(target_);
     if (device_) folder_ = TemporaryFolder();
   }
+}
+
+int PdfPrinter::CheckFolder() {
+  Resolve();
+  // A command's or a device's PDF waits in the temporary folder, which is there.
+  if (command_ || device_) return 0;
+  const std::string becomes = in_folder_ ? folder_ + "REPORT.pdf" : target_;
+  std::string named;
+  const int fd = unnamed_files_ ? OpenUnnamedFor(becomes, NewFileMode(), named)
+                                : CreateTemporaryFor(becomes, NewFileMode(), named);
+  if (fd < 0) return PrinterOpenError(errno);
+  if (!named.empty()) ::unlink(named.c_str());
+  ::close(fd);
+  return 0;
+}
+
+int PdfPrinter::Begin() {
+  Resolve();
   // The PDF's file, named after what it becomes while it has a name of its own; a PDF that
   // replaces another keeps that one's permission bits.
   const bool replacing = !in_folder_ && !command_ && !device_;

@@ -36,14 +36,15 @@ bool CheckPdfPaper(const std::string& printer, std::string& error);
 // removed by a later run). A PDF that replaces another keeps that one's permission bits. For a
 // device or a command the PDF is written whole to an unnamed file first and then sent.
 //
-// Failures are the printer's run-time error numbers, and the run is kept for the next EndJob
-// to render whole again: the filter cannot be found or started, a missing folder or no
-// access 68 (device unavailable); a full disk 27 (out of paper); the filter failing or
-// killed, another write fault, a command that exits with a status other than 0, is killed
-// or is still running `command_finish` after its input ended 25 (device fault); a filter
-// that makes no progress, or a device or command that takes no bytes, for `device_wait` 24
-// (device timeout). A PDF in place whose folder cannot be synced is 25 too, and the next
-// EndJob only syncs the folder again.
+// Failures are the printer's run-time error numbers. A folder that is missing or cannot be
+// written is found at the run's first Send, 68 (device unavailable), as a file printer finds
+// it. At the end, the run is kept for the next EndJob to render whole again: the filter
+// cannot be found or started, a missing folder or no access 68 (device unavailable); a full disk 27
+// (out of paper); the filter failing or killed, another write fault, a command that exits with a
+// status other than 0, is killed or is still running `command_finish` after its input ended 25
+// (device fault); a filter that makes no progress, or a device or command that takes no bytes, for
+// `device_wait` 24 (device timeout). A PDF in place whose folder cannot be synced is 25 too, and
+// the next EndJob only syncs the folder again.
 class PdfPrinter {
  public:
   using Clock = std::function<std::time_t()>;
@@ -60,8 +61,9 @@ class PdfPrinter {
   PdfPrinter(const PdfPrinter&) = delete;
   PdfPrinter& operator=(const PdfPrinter&) = delete;
 
-  // The bytes are kept until the run ends; nothing can fail yet. Bytes sent once the end has
-  // fed the run to the filter are too late for it, and are let go.
+  // The bytes are kept until the run ends. A run's first Send fails with the error of a
+  // folder the PDF cannot be made in (missing, not writable), and keeps nothing. Bytes sent
+  // once the end has fed the run to the filter are too late for it, and are let go.
   int Send(std::string_view bytes);
   // Renders the run and puts the PDF in place: 0, or an error number with the run kept, so
   // that the next EndJob renders it again. A run that sent nothing writes nothing. `check` is
@@ -97,6 +99,11 @@ class PdfPrinter {
   // error number, kPrinterEndGivenUp or kPrinterPortPaused. Each step moves step_ on when it is
   // done.
   int Advance(const PrinterWaitCheck& check);
+  // Where the run's PDF goes: command_, device_, in_folder_, target_ and folder_.
+  void Resolve();
+  // 0 when the PDF's folder can take it (a file is made there and let go), else the printer's
+  // error number.
+  int CheckFolder();
   int Begin();
   int Feed(const PrinterWaitCheck& check);
   int Filter(const PrinterWaitCheck& check);

@@ -65,10 +65,9 @@ const std::string& FormattedCap::operator()(int p1, int p2) {
     spare_ = FormatCap(cap_, p1, p2);
     return spare_;
   }
-  if (strings_.empty()) strings_.resize(static_cast<size_t>(first_count_) * second_count_);
-  std::optional<std::string>& slot = strings_[static_cast<size_t>(first) * second_count_ + p2];
-  if (!slot) slot = FormatCap(cap_, p1, p2);
-  return *slot;
+  const auto [slot, fresh] = strings_.try_emplace(first * second_count_ + p2);
+  if (fresh) slot->second = FormatCap(cap_, p1, p2);
+  return slot->second;
 }
 
 TerminalAttr AttrForColors(int fg, int bg, int colors, TerminalPalette palette) {

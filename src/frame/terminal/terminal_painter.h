@@ -5,9 +5,9 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "frame/screen_buffer.h"
@@ -53,7 +53,9 @@ class FormattedCap {
   int first_base_;
   int first_count_;
   int second_count_;
-  std::vector<std::optional<std::string>> strings_;
+  // Only the strings used, by their place in the table: a table of every place the cursor
+  // could go would cost the start-up a hundred kilobytes that the first screen mostly skips.
+  std::unordered_map<int, std::string> strings_;
   std::string spare_;
 };
 

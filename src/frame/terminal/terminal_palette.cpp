@@ -13,17 +13,17 @@ constexpr int kPcColors[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000,
                                0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
 
 // Colour `index` (16-255) of the xterm 256-colour palette as 0xRRGGBB.
-int XtermColorRgb(int index) {
+constexpr int XtermColorRgb(int index) {
   if (index >= 232) {
     const int grey = 8 + 10 * (index - 232);
     return grey << 16 | grey << 8 | grey;
   }
-  static constexpr int kLevels[6] = {0, 95, 135, 175, 215, 255};
+  constexpr int kLevels[6] = {0, 95, 135, 175, 215, 255};
   const int cube = index - 16;
   return kLevels[cube / 36] << 16 | kLevels[cube / 6 % 6] << 8 | kLevels[cube % 6];
 }
 
-int DistanceSquared(int a, int b) {
+constexpr int DistanceSquared(int a, int b) {
   int sum = 0;
   for (int shift = 0; shift <= 16; shift += 8) {
     const int d = ((a >> shift) & 0xFF) - ((b >> shift) & 0xFF);
@@ -53,7 +53,8 @@ int PcColorRgb(int dos) {
 }
 
 int PcColorIndex(int dos) {
-  static const std::array<int, 16> kIndexes = [] {
+  // Worked out by the compiler: the search would cost every start a few thousand steps.
+  static constexpr std::array<int, 16> kIndexes = [] {
     std::array<int, 16> indexes{};
     for (int colour = 0; colour < 16; ++colour) {
       const int wanted = kPcColors[colour];

@@ -129,9 +129,11 @@ void OnResize(int) {
   errno = saved_errno;
 }
 
-void Catch(int signal, void (*handler)(int)) {
+// `only_default`: a signal that already has a handler of its own keeps it.
+void Catch(int signal, void (*handler)(int), bool only_default = false) {
   struct sigaction current {};
   if (sigaction(signal, nullptr, &current) != 0) return;
+  if (only_default && current.sa_handler != SIG_DFL) return;
   if (current.sa_handler == SIG_IGN && signal != SIGPIPE && signal != SIGCONT) return;
   found[signal] = current;
   installed[signal] = true;
@@ -147,11 +149,7 @@ void CopyBytes(Bytes& to, const std::string& from) {
 
 bool Install() {
   if (wake_pipe[0] < 0 && pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
-  for (int signal : kEndingSignals) {
-    struct sigaction current {};
-    sigaction(signal, nullptr, &current);
-    if (current.sa_handler == SIG_DFL) Catch(signal, OnEndingSignal);
-  }
+  for (int signal : kEndingSignals) Catch(signal, OnEndingSignal, true);
   Catch(SIGTSTP, OnStop);
   Catch(SIGCONT, OnContinue);
   Catch(SIGWINCH, OnResize);

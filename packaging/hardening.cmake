@@ -1,0 +1,41 @@
+# The hardening flags, from dpkg-buildflags (hardening=+all) where it is there: its CPPFLAGS
+# and CXXFLAGS become compile options, its LDFLAGS link options, for every target.
+find_program(DPKG_BUILDFLAGS dpkg-buildflags)
+set(unitprof_hardening_features "hardening=+all")
+if(NOT UNITPROF_BIND_NOW)
+  string(APPEND unitprof_hardening_features ",-bindnow")
+endif()
+if(DPKG_BUILDFLAGS)
+  foreach(kind CPPFLAGS CXXFLAGS LDFLAGS)
+    # Only the hardening: the build type sets -O and -g, and no file paths are rewritten.
+    execute_process(
+      COMMAND env "DEB_BUILD_MAINT_OPTIONS=${unitprof_hardening_features} reproducible=-all"
+              "DEB_${kind}_MAINT_STRIP=-g -O2" ${DPKG_BUILDFLAGS} --get ${kind}
+      OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE failed)
+    if(failed)
+      message(FATAL_ERROR "dpkg-buildflags --get ${kind} failed")
+    endif()
+    separate_arguments(unitprof_hardening_${kind} UNIX_COMMAND "${flags}")
+    # DEB_BUILD_OPTIONS=noopt would bring -O0 in: the build type's own -O stays in charge.
+    list(FILTER unitprof_hardening_${kind} EXCLUDE REGEX "^-(O|g)")
+  endforeach()
+else()
+  set(unitprof_hardening_CPPFLAGS -D_FORTIFY_SOURCE=2)
+  set(unitprof_hardening_CXXFLAGS -fstack-protector-strong -Wformat -Werror=format-security)
+  set(unitprof_hardening_LDFLAGS -Wl,-z,relro)
+  if(UNITPROF_BIND_NOW)
+    list(APPEND unitprof_hardening_LDFLAGS -Wl,-z,now)
+  endif()
+endif()
+foreach(flag ${unitprof_hardening_CPPFLAGS} ${unitprof_hardening_CXXFLAGS})
+  if(flag MATCHES "^-D_FORTIFY_SOURCE")
+    add_compile_options("$<$<NOT:$<CONFIG:Debug>>:${flag}>")
+  else()
+    add_compile_options(${flag})
+  endif()
+endforeach()
+add_link_options(${unitprof_hardening_LDFLAGS})
+list(JOIN unitprof_hardening_CPPFLAGS " " cppflags)
+list(JOIN unitprof_hardening_CXXFLAGS " " cxxflags)
+list(JOIN unitprof_hardening_LDFLAGS " " ldflags)
+message(STATUS "Hardening: ${cppflags} ${cxxflags} ${ldflags}")
