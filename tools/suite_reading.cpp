@@ -98,6 +98,12 @@ bool TakeFolderOption(int argc, char** argv, int& i, std::vector<std::string>& f
   return true;
 }
 
+namespace {
+
+// The -C folders in their order, each taken from the one before (as git -C and make -C take
+// them): the command goes on as if started in the last, so that the context's paths,
+// --context and --output are taken from there; false with a message when one cannot be
+// entered.
 bool ChangeToFolders(const std::vector<std::string>& folders, std::string& error) {
   for (const std::string& folder : folders) {
     if (chdir(folder.c_str()) == 0) continue;
@@ -119,6 +125,8 @@ bool ChangeToFolders(const std::vector<std::string>& folders, std::string& error
   }
   return true;
 }
+
+}  // namespace
 
 bool LoadSuite(const std::string& path, SuiteContext& context, std::string& error) {
   if (!LoadSuiteContext(path, context, error)) return false;
@@ -212,9 +220,10 @@ bool WriteStandardOutput(const char* program, std::string_view text) {
   return true;
 }
 
-int LoadCommandSuite(const char* program, const std::string& option, std::string& path,
-                     SuiteContext& context) {
+int LoadCommandSuite(const char* program, const std::vector<std::string>& folders,
+                     const std::string& option, std::string& path, SuiteContext& context) {
   std::string error;
+  if (!ChangeToFolders(folders, error)) return Refused(program, error);
   if (!FindContextPath(option, path, error)) return BadUse(program, error);
   if (!LoadSuite(path, context, error)) return Refused(program, error);
   return 0;

@@ -37,21 +37,17 @@ bool FindContextPath(const std::string& option, std::string& path, std::string& 
 bool TakeFolderOption(int argc, char** argv, int& i, std::vector<std::string>& folders,
                       std::string& error);
 
-// The -C folders in their order, each taken from the one before (as git -C and make -C take
-// them): the command goes on as if started in the last, so that the context's paths,
-// --context and --output are taken from there; false with a message when one cannot be
-// entered.
-bool ChangeToFolders(const std::vector<std::string>& folders, std::string& error);
-
 // Loads the context and checks the shared files as the program does at start; the message
 // names the file, the line and the key, as the program's does.
 bool LoadSuite(const std::string& path, SuiteContext& context, std::string& error);
 
-// The suite of the command `program`: its context file found (FindContextPath, into `path`)
-// and loaded (LoadSuite). 0, or exit status 2 after the command's one line: bad use when there
-// is no context file, else the refusal.
-int LoadCommandSuite(const char* program, const std::string& option, std::string& path,
-                     SuiteContext& context);
+// The suite of the command `program`: the -C `folders` entered, each taken from the one
+// before (as git -C and make -C take them, so that the context's paths, --context and
+// --output are taken from the last), its context file found (FindContextPath, into `path`)
+// and loaded (LoadSuite). 0, or exit status 2 after the command's one line: bad use when
+// there is no context file, else the refusal.
+int LoadCommandSuite(const char* program, const std::vector<std::string>& folders,
+                     const std::string& option, std::string& path, SuiteContext& context);
 
 // A failed write's cause in words, for an errno ("the disk is full", "standard output is
 // closed", ...) and for the file layer's run-time error numbers.

@@ -359,9 +359,9 @@ int Run(int argc, char** argv) {
     context_option = value;
   }
   std::string context_path, error;
-  if (!ChangeToFolders(folders, error)) return Refused(kProgram, error);
   SuiteContext context;
-  if (const int status = LoadCommandSuite(kProgram, context_option, context_path, context)) {
+  if (const int status =
+          LoadCommandSuite(kProgram, folders, context_option, context_path, context)) {
     return status;
   }
   Checker checker(context);

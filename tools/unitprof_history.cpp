@@ -468,10 +468,10 @@ int Run(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return 0;
   }
-  std::string context_path, error;
-  if (!ChangeToFolders(options.folders, error)) return Refused(kProgram, error);
+  std::string context_path;
   SuiteContext context;
-  if (const int status = LoadCommandSuite(kProgram, options.context, context_path, context)) {
+  if (const int status =
+          LoadCommandSuite(kProgram, options.folders, options.context, context_path, context)) {
     return status;
   }
   return options.restore ? Restore(options, context) : List(options, context);
