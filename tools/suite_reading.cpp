@@ -2,7 +2,6 @@
 #include "suite_reading.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -192,32 +191,15 @@ std::string RunErrorWords(int error) {
 
 bool WriteStandardOutput(const char* program, std::string_view text) {
   if (text.empty()) return true;
-  if (kStandardOutputClosed) {
+  const int failed = kStandardOutputClosed ? EBADF : WriteWhole(STDOUT_FILENO, text);
+  if (failed == 0) return true;
+  if (failed == EBADF) {
     std::fprintf(stderr, "%s: standard output is closed; nothing was written\n", program);
-    return false;
+  } else {
+    std::fprintf(stderr, "%s: standard output could not be written: %s\n", program,
+                 WriteFailureWords(failed).c_str());
   }
-  for (size_t done = 0; done < text.size();) {
-    const ssize_t n = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
-    if (n > 0) {
-      done += static_cast<size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN) {  // a non-blocking output: wait for room
-      pollfd room{STDOUT_FILENO, POLLOUT, 0};
-      ::poll(&room, 1, -1);
-      continue;
-    }
-    const int failed = n < 0 ? errno : EIO;
-    if (failed == EBADF) {
-      std::fprintf(stderr, "%s: standard output is closed; nothing was written\n", program);
-    } else {
-      std::fprintf(stderr, "%s: standard output could not be written: %s\n", program,
-                   WriteFailureWords(failed).c_str());
-    }
-    return false;
-  }
-  return true;
+  return false;
 }
 
 int LoadCommandSuite(const char* program, const std::vector<std::string>& folders,
