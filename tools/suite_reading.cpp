@@ -365,6 +365,14 @@ bool ProfileFileReader::ValidProfile(const SuiteContext& context, int n, Profile
   return true;
 }
 
+RecordNow RecordsNow(ProfileFileReader& profiles, std::string& error) {
+  return [&profiles, &error](int n) {
+    std::string bytes;
+    if (error.empty()) profiles.RecordBytes(n, bytes, error);
+    return bytes;
+  };
+}
+
 bool SharedRecordReader::Open(const std::string& path, const char* key,
                               const std::vector<int>& layout, std::string& error) {
   path_ = path;

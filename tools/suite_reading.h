@@ -1,5 +1,6 @@
-// A suite's files read as unitprof reads them, but strictly read only: for unitprof-export and
-// unitprof-check, over the program's own file layer, context reader and record layout.
+// A suite's files read as unitprof reads them, but strictly read only: for the commands
+// (unitprof-export, unitprof-check, unitprof-history), over the program's own file layer,
+// context reader and record layout.
 #pragma once
 
 #include <array>
@@ -10,6 +11,7 @@
 #include "frame/files.h"
 #include "frame/suite_context.h"
 #include "profiles/field_labels.h"
+#include "profiles/profile_history.h"
 #include "profiles/profile_record.h"
 
 namespace unitprof {
@@ -129,6 +131,11 @@ class ProfileFileReader {
   ReadOnlyFile file_;
   long length_ = 0;
 };
+
+// Record n's bytes as `profiles` holds them now, for tracing the history of saves against the
+// record file (ReadHistory): the first read that fails leaves its message in `error`, and
+// every read after it gives nothing.
+RecordNow RecordsNow(ProfileFileReader& profiles, std::string& error);
 
 // One of the suite's shared record files (the occupant or the term file): record n split by
 // its layout, read as blanks beyond the end of the file, as the program reads it.

@@ -275,12 +275,7 @@ bool Checker::CheckHistory(std::string& error) {
   HistoryFindings findings;
   const int failed = ReadHistory(
       files, path, nullptr, [](const HistoryEntry&) { return true; },
-      [&](int n) {
-        std::string bytes;
-        if (read_error.empty()) profiles.RecordBytes(n, bytes, read_error);
-        return bytes;
-      },
-      entries, &findings, &captions.labels);
+      RecordsNow(profiles, read_error), entries, &findings, &captions.labels);
   if (failed != 0) {
     error = OpenFailure(path, failed);
     return false;

@@ -384,11 +384,7 @@ int List(const Options& options, const SuiteContext& context) {
   ProfileFileReader profiles;
   if (!profiles.Open(context, error)) return Refused(kProgram, error);
   std::string read_error;
-  const RecordNow record_now = [&](int n) {
-    std::string bytes;
-    if (read_error.empty()) profiles.RecordBytes(n, bytes, read_error);
-    return bytes;
-  };
+  const RecordNow record_now = RecordsNow(profiles, read_error);
   const Listing listing(options, context, captions);
   const std::string path = DataFile(context, kHistoryFileName);
   FileSystem files;
