@@ -92,10 +92,7 @@ RestoreOutcome RestoreUnit(const SuiteContext& context, const RestoreRequest& re
                            RestorePlan& plan, std::string& error) {
   plan = RestorePlan{};
   // The record the review screen opens for the unit: of an identifier listed twice, the later.
-  int n = 0;
-  for (int i = 1; i <= context.UnitCount; ++i) {
-    if (context.UnitNumbers[i] == request.unit) n = i;
-  }
+  const int n = UnitPosition(context, request.unit);
   if (n == 0) {
     error = "the suite lists no " + Cp437ToUtf8(context.UnitNoun) + " " +
             ShownArgument(Cp437ToUtf8(request.unit));

@@ -129,12 +129,7 @@ int EnterUnitNumber(Program& program) {
       ErrorTone(program);
       continue;
     }
-    // The search runs to the end: of an identifier listed twice, the later entry wins.
-    int found = 0;
-    for (int i = 1; i <= context.UnitCount; ++i) {
-      if (context.UnitNumbers[i] == entered_number) found = i;
-    }
-    if (found != 0) return found;
+    if (const int found = UnitPosition(context, entered_number); found != 0) return found;
     edit.MessagePending = 2;
     NotValidMessage(program, entered_number);
     entered_number.clear();
