@@ -20,10 +20,6 @@ namespace {
 
 using namespace testing;
 
-const std::string kF2 = ExtendedKey(kScanF2);
-const std::string kPageDown = ExtendedKey(kScanPgDn);
-const std::string kPageUp = ExtendedKey(kScanPgUp);
-const std::string kEndKey = ExtendedKey(kScanEnd);
 const std::string kDamagedMessage =
     "Damaged record, shown blank: F10 saves anew, old bytes go to history.";
 
@@ -311,7 +307,7 @@ TEST(HistoryBox, ScrollsAndClosesWithTheScreenAndTheEditsAsTheyWere) {
     }
   };
   suite.backend.Script(
-      {kDownKey, kPageDown, kEndKey, kDownKey, kPageUp, kHomeKey, kUpKey, "x", kEscKey});
+      {kDownKey, kPgDnKey, kEndKey, kDownKey, kPgUpKey, kHomeKey, kUpKey, "x", kEscKey});
   // The edit goes on where it was: at the end of " bay".
   suite.backend.Script({"!", kF10});
   suite.Run();
@@ -345,7 +341,7 @@ TEST(HistoryBox, ScrollsAndClosesWithTheScreenAndTheEditsAsTheyWere) {
 TEST(HistoryBox, F1OverTheBoxShowsTheBoxsKeys) {
   ReviewSuite suite;
   suite.backend.Script(kOpenA101);
-  suite.backend.Script({kF2, ExtendedKey(kScanF1)});
+  suite.backend.Script({kF2, kF1});
   suite.Run();
   const std::string shown = suite.LastScreen().TextDump();
   EXPECT_NE(shown.find("Keys of the history"), std::string::npos) << shown;
@@ -355,7 +351,7 @@ TEST(HistoryBox, F1OverTheBoxShowsTheBoxsKeys) {
 TEST(HistoryBox, TheReviewScreensKeyBoxNamesF2) {
   ReviewSuite suite;
   suite.backend.Script(kOpenA101);
-  suite.backend.Script({ExtendedKey(kScanF1)});
+  suite.backend.Script({kF1});
   suite.Run();
   const std::string shown = suite.LastScreen().TextDump();
   EXPECT_NE(shown.find("F2             the Unit's history of saves"), std::string::npos) << shown;
