@@ -2,8 +2,6 @@
 // damaged record said on row 25 and its bytes kept when F10 replaces it, and F2's box of the
 // unit's saves, which scrolls and closes with the screen and the edits as they were.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <time.h>
 
 #include <filesystem>
 #include <sstream>
@@ -14,6 +12,7 @@
 #include "profiles/history_box.h"
 #include "profiles/profile_history.h"
 #include "profiles/review_suite.h"
+#include "support/utc_zone.h"
 
 namespace unitprof {
 namespace {
@@ -22,30 +21,6 @@ using namespace testing;
 
 const std::string kDamagedMessage =
     "Damaged record, shown blank: F10 saves anew, old bytes go to history.";
-
-// Local time is UTC while a test runs, so that the times it shows are known.
-class UtcZone {
- public:
-  UtcZone() {
-    const char* zone = getenv("TZ");
-    had_ = zone != nullptr;
-    if (had_) old_ = zone;
-    setenv("TZ", "UTC", 1);
-    tzset();
-  }
-  ~UtcZone() {
-    if (had_) {
-      setenv("TZ", old_.c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-
- private:
-  bool had_ = false;
-  std::string old_;
-};
 
 // Unit A101's (record 1) review screen, after the keys that open it.
 const std::vector<std::string> kOpenA101 = {"1", "A", "1", "0", "1", kEnterKey};
