@@ -44,6 +44,17 @@ struct CommandOutcome {
 // Runs `command` through the shell, its standard error kept apart in `scratch`.
 CommandOutcome RunCommand(const std::string& command, const TempDir& scratch);
 
+// The ways a command's standard output cannot be written, as a shell redirect, and what the
+// command says of it on standard error after its name and ": ".
+struct UnwritableOutput {
+  const char* redirect;
+  const char* says;
+};
+inline constexpr UnwritableOutput kUnwritableOutputs[] = {
+    {"> /dev/full", "standard output could not be written: the disk is full\n"},
+    {">&-", "standard output is closed; nothing was written\n"},
+};
+
 // `text` in single quotes for the shell.
 std::string ShellQuoted(const std::string& text);
 

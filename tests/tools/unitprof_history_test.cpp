@@ -161,14 +161,7 @@ TEST_F(History, CsvTextsThatStartFormulasGetALeadingQuoteUnlessRaw) {
 TEST_F(History, AnOutputThatCannotBeWrittenIsToldInWordsAndFolderOptionTakesTheContext) {
   Save(1, {{1, "3 keys"}}, kMaria, 0);
   Write();
-  const struct {
-    const char* redirect;
-    const char* says;
-  } cases[] = {
-      {"> /dev/full", "standard output could not be written: the disk is full\n"},
-      {">&-", "standard output is closed; nothing was written\n"},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : testing::kUnwritableOutputs) {
     const CommandOutcome outcome = Run(c.redirect);
     EXPECT_EQ(outcome.status, 2) << c.redirect;
     EXPECT_EQ(outcome.err, std::string("unitprof-history: ") + c.says) << c.redirect;
