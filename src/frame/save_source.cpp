@@ -10,6 +10,8 @@
 #include <ctime>
 #include <string_view>
 
+#include "frame/cp437.h"
+
 namespace unitprof {
 namespace {
 
@@ -17,34 +19,18 @@ namespace {
 // replaced by "?": the history is UTF-8 text, whatever the system's names hold.
 std::string CleanText(std::string_view text) {
   std::string clean;
-  size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    // The length of the sequence `lead` begins, and the least code it may stand for.
-    const size_t length = lead < 0x80             ? 1
-                          : (lead & 0xE0) == 0xC0 ? 2
-                          : (lead & 0xF0) == 0xE0 ? 3
-                          : (lead & 0xF8) == 0xF0 ? 4
-                                                  : 0;
-    uint32_t code = length == 1   ? lead
-                    : length == 2 ? lead & 0x1F
-                    : length == 3 ? lead & 0x0F
-                                  : lead & 0x07;
-    bool good = length != 0 && i + length <= text.size();
-    for (size_t k = 1; good && k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      good = (next & 0xC0) == 0x80;
-      code = (code << 6) | (next & 0x3F);
-    }
-    static constexpr uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-    good = good && code >= kLeast[length] && code <= 0x10FFFF && !(code >= 0xD800 && code < 0xE000);
+  for (size_t i = 0; i < text.size();) {
+    const size_t start = i;
+    char32_t code = 0;
+    // A surrogate, or a code past 10FFFF, is no character though its bytes decode.
+    const bool good =
+        Utf8Decode(text, i, code) && code <= 0x10FFFF && (code < 0xD800 || code >= 0xE000);
     if (!good || code < 0x20 || code == 0x7F) {
       clean += '?';
-      ++i;
+      i = start + 1;
       continue;
     }
-    clean.append(text.substr(i, length));
-    i += length;
+    clean.append(text.substr(start, i - start));
   }
   return clean;
 }
