@@ -303,8 +303,7 @@ bool ChangedElsewhereQuestion(Program& program, const std::vector<int>& conflict
     console.Write(line);
   }
 
-  console.MoveCursor(25, 10);
-  console.SetColor(context.ColorItem, 0);
+  StartDiskStyleMessage(program);
   console.Write("Changed at another terminal");
   ShortTone(program);
   console.Write(", F10 to save yours, Esc to keep theirs.");
@@ -318,8 +317,7 @@ bool ChangedElsewhereQuestion(Program& program, const std::vector<int>& conflict
       break;
     }
   }
-  console.MoveCursor(25, 10);
-  console.Write(std::string(69, ' '));
+  EraseDiskStyleMessage(program);
   return mine;
 }
 
