@@ -8,6 +8,7 @@
 #include <stdlib.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -23,6 +24,9 @@ namespace {
 using namespace testing;
 
 constexpr int kUntilMended = 1000;
+// Long enough that a printer slowed by a loaded machine never times out: the fault's prompt is
+// the only one.
+constexpr std::chrono::milliseconds kDeviceWait = kPrinterDeviceWait;
 
 struct PrintFault {
   const char* name;
@@ -50,7 +54,7 @@ TEST(PrintRunFaults, ThePrinterPromptShowsAndEnterPrintsEveryByteOnce) {
     SCOPED_TRACE(fault.name);
     TempDir folder;
     const std::string printed = folder.File("LPT1.PRN");
-    BasicReportRun<PortBackend> run(fault.command ? "|cat > " + printed : printed);
+    BasicReportRun<PortBackend> run(fault.command ? "|cat > " + printed : printed, kDeviceWait);
     std::optional<CallFault> armed;
     armed.emplace(fault.call, fault.on(printed), fault.error, kUntilMended);
     std::string at_prompt;
@@ -81,7 +85,7 @@ TEST(PrintRunFaults, APdfFiltersPipeThatCannotBeMadeNotToBlockPromptsAndEnterRen
   TempDir folder;
   const std::string pdf = folder.File("REPORT.pdf");
   {
-    BasicReportRun<PortBackend> run("pdf:" + pdf);
+    BasicReportRun<PortBackend> run("pdf:" + pdf, kDeviceWait);
     CallFault armed(FaultyCall::kSetFlags, FdOfPipe(), EIO, kUntilMended);
     bool pdf_at_prompt = true;
     run.backend.mend = [&] {

@@ -19,12 +19,14 @@ namespace unitprof::testing {
 inline const std::string kPrinterPrompt =
     "Please check the Printer, press Enter for retry, Esc for the Menu.";
 
-// The report backend over the real printer port; at the printer prompt it mends the fault
-// (`mend`, once) and presses Enter.
+// The report backend over the real printer port, whose device or command times out after
+// `device_wait` without progress; at the printer prompt it mends the fault (`mend`, once) and
+// presses Enter.
 class PortBackend : public ReportBackend {
  public:
-  explicit PortBackend(const std::string& destination)
-      : port(destination, std::chrono::milliseconds(100)) {}
+  explicit PortBackend(const std::string& destination,
+                       std::chrono::milliseconds device_wait = std::chrono::milliseconds(100))
+      : port(destination, device_wait) {}
   int PrinterSend(std::string_view bytes) override {
     const int result = port.Send(bytes);
     return result == kPrinterPortWouldWait ? kPrinterWouldWait : result;
