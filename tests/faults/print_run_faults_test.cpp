@@ -101,12 +101,7 @@ TEST(PrintRunFaults, APdfFiltersPipeThatCannotBeMadeNotToBlockPromptsAndEnterRen
   }
   unsetenv("UNITPROF_PDF_FILTER");
   unsetenv("PAPERSIZE");
-  std::string text;
-  for (const std::string& page : PdfPageTexts(pdf)) text += page;
-  for (const char* unit : {"A1 ", "A151 ", "A298 "}) {
-    EXPECT_NE(text.find(std::string("Unit:") + unit), std::string::npos) << unit;
-  }
-  EXPECT_EQ(text.find("Unit:A1 "), text.rfind("Unit:A1 "));  // once
+  ExpectEveryPortRunUnitOnce(PdfPageTexts(pdf));
 }
 
 }  // namespace

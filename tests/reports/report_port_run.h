@@ -1,7 +1,9 @@
 // Test support for print runs through the real printer port: a backend that sends the report's
 // bytes to it and answers the printer prompt, the units of a run long enough for several of the
-// port's large writes, and the bytes such a run prints without a fault.
+// port's large writes, the bytes such a run prints without a fault, and what its PDF must hold.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
@@ -61,6 +63,17 @@ inline std::vector<ReportUnit> PortRunUnits() {
                                 "Notes of unit " + number, "Remarks " + number}});
   }
   return units;
+}
+
+// The pages of a PDF of the run of PortRunUnits (as pdftotext gives them) hold its units, the
+// first of them once.
+inline void ExpectEveryPortRunUnitOnce(const std::vector<std::string>& pages) {
+  std::string text;
+  for (const std::string& page : pages) text += page;
+  for (const char* unit : {"A1 ", "A151 ", "A298 "}) {
+    EXPECT_NE(text.find(std::string("Unit:") + unit), std::string::npos) << unit;
+  }
+  EXPECT_EQ(text.find("Unit:A1 "), text.rfind("Unit:A1 "));  // once
 }
 
 // What the run of every field of PortRunUnits prints when nothing fails.

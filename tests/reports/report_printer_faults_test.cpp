@@ -22,6 +22,7 @@ namespace unitprof {
 namespace {
 
 using testing::BasicReportRun;
+using testing::ExpectEveryPortRunUnitOnce;
 using testing::KeysToPrint;
 using testing::PortBackend;
 using testing::PortRunUnits;
@@ -145,12 +146,7 @@ TEST(ReportPrinterFaults, PdfPrinterInAMissingFolderPromptsAtTheRunsStart) {
   unsetenv("PAPERSIZE");
   ASSERT_TRUE(std::filesystem::exists(spool));
   const auto pdf = std::filesystem::directory_iterator(spool)->path().string();
-  std::string text;
-  for (const std::string& page : PdfPageTexts(pdf)) text += page;
-  for (const char* unit : {"A1 ", "A151 ", "A298 "}) {
-    EXPECT_NE(text.find(std::string("Unit:") + unit), std::string::npos) << unit;
-  }
-  EXPECT_EQ(text.find("Unit:A1 "), text.rfind("Unit:A1 "));  // once
+  ExpectEveryPortRunUnitOnce(PdfPageTexts(pdf));
 }
 
 }  // namespace
