@@ -49,13 +49,35 @@ std::string CleanText(std::string_view text) {
   return clean;
 }
 
-// The login name as the login set it (login, sshd, su and sudo -i all do). The password
-// database is not asked: the program is linked statically, where that would need the C
-// library's shared parts at run time.
+// The name /etc/passwd gives the user number `uid`, or "". The file is read by hand:
+// getpwuid in a statically linked program needs the C library's shared parts at run time.
+std::string PasswdName(uid_t uid) {
+  FILE* file = std::fopen("/etc/passwd", "re");
+  if (file == nullptr) return "";
+  std::string found;
+  char line[1024];
+  while (found.empty() && std::fgets(line, sizeof line, file) != nullptr) {
+    // name:password:uid:...
+    const std::string_view text = line;
+    const size_t first = text.find(':');
+    const size_t second = first == std::string_view::npos ? first : text.find(':', first + 1);
+    const size_t third = second == std::string_view::npos ? second : text.find(':', second + 1);
+    if (third == std::string_view::npos || first == 0) continue;
+    if (text.substr(second + 1, third - second - 1) == std::to_string(uid)) {
+      found = std::string(text.substr(0, first));
+    }
+  }
+  std::fclose(file);
+  return found;
+}
+
+// The login name as the login set it (login, sshd, su and sudo -i all do); where nothing set
+// it (a service, cron), the name of the user number, else "uid" and the number.
 std::string UserName() {
   for (const char* variable : {"LOGNAME", "USER"}) {
     if (const char* name = std::getenv(variable); name != nullptr && *name != '\0') return name;
   }
+  if (std::string name = PasswdName(getuid()); !name.empty()) return name;
   return "uid " + std::to_string(getuid());
 }
 
