@@ -69,9 +69,10 @@ RestoreOutcome SaveRestored(const SuiteContext& context, const RestoreRequest& r
   CloseProfileFile(program);
   console.InstallErrorHandler(nullptr);
   if (errors.first_error != 0) {
-    error = ShownPath(program.DataFileName) + ": could not be written (error " +
-            std::to_string(errors.first_error) + "); " + Cp437ToUtf8(context.UnitNoun) + " " +
-            ShownArgument(Cp437ToUtf8(request.unit)) + " is as it was";
+    error = ShownPath(program.DataFileName) +
+            ": could not be written: " + RunErrorWords(errors.first_error) + "; " +
+            Cp437ToUtf8(context.UnitNoun) + " " + ShownArgument(Cp437ToUtf8(request.unit)) +
+            " is as it was";
     return RestoreOutcome::kFailed;
   }
   if (save.result == ProfileSave::kConflict) return RestoreOutcome::kChangedMeanwhile;

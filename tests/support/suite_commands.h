@@ -21,6 +21,8 @@ class SuiteOnDisk {
   void WriteLeases(const std::string& bytes) const { WriteFile(dir.File("LEASES.DAT"), bytes); }
   void WriteProfiles(const std::string& bytes) const { WriteFile(Data("UNITDS.DAT"), bytes); }
   void WriteCaptions(const std::string& bytes) const { WriteFile(Data("UPROF.DAT"), bytes); }
+  // Copies the suite's files into `folder`, its context naming them there; the copy's context.
+  std::string CopyTo(const std::string& folder) const;
 
   TempDir dir;
   std::vector<std::string> units;
