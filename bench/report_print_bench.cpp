@@ -56,11 +56,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int kUnits = kBenchUnits;
 constexpr int kOccupantLength = 125;  // 15, 6, 30, 30, 30, 4, 10
 
-std::string Padded(const std::string& text, size_t width) {
-  std::string padded = text.substr(0, width);
-  padded.resize(width, ' ');
-  return padded;
-}
+using testing::Padded;
 
 // UNITDS.DAT with a profile for every unit and the occupant file with a tenant in each.
 void WriteSuite(const SuiteContext& context) {

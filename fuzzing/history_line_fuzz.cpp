@@ -11,6 +11,15 @@
 namespace unitprof::fuzz {
 namespace {
 
+// `written`, a line EncodeHistoryLine gave for `entry`, reads back as that entry.
+void CheckReadsBack(const std::string& written, const HistoryEntry& entry) {
+  HistoryEntry back;
+  std::string why;
+  FUZZ_CHECK(DecodeHistoryLine(std::string_view(written).substr(0, written.size() - 1), back, why),
+             why + ": " + Escaped(written));
+  FUZZ_CHECK(back == entry, "read back otherwise: " + Escaped(written));
+}
+
 void CheckLine(std::string_view line) {
   HistoryEntry entry;
   std::string why;
@@ -20,10 +29,7 @@ void CheckLine(std::string_view line) {
   }
   const std::string written = EncodeHistoryLine(entry);
   FUZZ_CHECK(written.find('\n') == written.size() - 1, "not one line: " + Escaped(written));
-  HistoryEntry again;
-  FUZZ_CHECK(DecodeHistoryLine(std::string_view(written).substr(0, written.size() - 1), again, why),
-             why + ": " + Escaped(written));
-  FUZZ_CHECK(again == entry, "read back otherwise: " + Escaped(written));
+  CheckReadsBack(written, entry);
 }
 
 // A save from `stored` (any bytes, fewer for the end of the file) to `written`.
@@ -34,14 +40,9 @@ void CheckSave(const std::string& stored, const std::string& written,
   if (!ProfileSaveEntry(stored, written, identifier, 1, captions, entry)) return;
   entry.utc_ms = 1736154000000;
   entry.program = "unitprof";
-  const std::string line = EncodeHistoryLine(entry);
-  HistoryEntry back;
-  std::string why;
   // An identifier that code page 437 text holds always reads back; an empty one is no unit.
   if (identifier.empty()) return;
-  FUZZ_CHECK(DecodeHistoryLine(std::string_view(line).substr(0, line.size() - 1), back, why),
-             why + ": " + Escaped(line));
-  FUZZ_CHECK(back == entry, "read back otherwise: " + Escaped(line));
+  CheckReadsBack(EncodeHistoryLine(entry), entry);
 }
 
 }  // namespace

@@ -69,9 +69,10 @@ RestoreOutcome SaveRestored(const SuiteContext& context, const RestoreRequest& r
   CloseProfileFile(program);
   console.InstallErrorHandler(nullptr);
   if (errors.first_error != 0) {
-    error = ShownPath(program.DataFileName) + ": could not be written (error " +
-            std::to_string(errors.first_error) + "); " + Cp437ToUtf8(context.UnitNoun) + " " +
-            ShownArgument(Cp437ToUtf8(request.unit)) + " is as it was";
+    error = ShownPath(program.DataFileName) +
+            ": could not be written: " + RunErrorWords(errors.first_error) + "; " +
+            Cp437ToUtf8(context.UnitNoun) + " " + ShownArgument(Cp437ToUtf8(request.unit)) +
+            " is as it was";
     return RestoreOutcome::kFailed;
   }
   if (save.result == ProfileSave::kConflict) return RestoreOutcome::kChangedMeanwhile;
@@ -92,10 +93,7 @@ RestoreOutcome RestoreUnit(const SuiteContext& context, const RestoreRequest& re
                            RestorePlan& plan, std::string& error) {
   plan = RestorePlan{};
   // The record the review screen opens for the unit: of an identifier listed twice, the later.
-  int n = 0;
-  for (int i = 1; i <= context.UnitCount; ++i) {
-    if (context.UnitNumbers[i] == request.unit) n = i;
-  }
+  const int n = UnitPosition(context, request.unit);
   if (n == 0) {
     error = "the suite lists no " + Cp437ToUtf8(context.UnitNoun) + " " +
             ShownArgument(Cp437ToUtf8(request.unit));

@@ -2,7 +2,6 @@
 #include "suite_reading.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -98,6 +97,12 @@ bool TakeFolderOption(int argc, char** argv, int& i, std::vector<std::string>& f
   return true;
 }
 
+namespace {
+
+// The -C folders in their order, each taken from the one before (as git -C and make -C take
+// them): the command goes on as if started in the last, so that the context's paths,
+// --context and --output are taken from there; false with a message when one cannot be
+// entered.
 bool ChangeToFolders(const std::vector<std::string>& folders, std::string& error) {
   for (const std::string& folder : folders) {
     if (chdir(folder.c_str()) == 0) continue;
@@ -119,6 +124,8 @@ bool ChangeToFolders(const std::vector<std::string>& folders, std::string& error
   }
   return true;
 }
+
+}  // namespace
 
 bool LoadSuite(const std::string& path, SuiteContext& context, std::string& error) {
   if (!LoadSuiteContext(path, context, error)) return false;
@@ -184,37 +191,21 @@ std::string RunErrorWords(int error) {
 
 bool WriteStandardOutput(const char* program, std::string_view text) {
   if (text.empty()) return true;
-  if (kStandardOutputClosed) {
+  const int failed = kStandardOutputClosed ? EBADF : WriteWhole(STDOUT_FILENO, text);
+  if (failed == 0) return true;
+  if (failed == EBADF) {
     std::fprintf(stderr, "%s: standard output is closed; nothing was written\n", program);
-    return false;
+  } else {
+    std::fprintf(stderr, "%s: standard output could not be written: %s\n", program,
+                 WriteFailureWords(failed).c_str());
   }
-  for (size_t done = 0; done < text.size();) {
-    const ssize_t n = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
-    if (n > 0) {
-      done += static_cast<size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN) {  // a non-blocking output: wait for room
-      pollfd room{STDOUT_FILENO, POLLOUT, 0};
-      ::poll(&room, 1, -1);
-      continue;
-    }
-    const int failed = n < 0 ? errno : EIO;
-    if (failed == EBADF) {
-      std::fprintf(stderr, "%s: standard output is closed; nothing was written\n", program);
-    } else {
-      std::fprintf(stderr, "%s: standard output could not be written: %s\n", program,
-                   WriteFailureWords(failed).c_str());
-    }
-    return false;
-  }
-  return true;
+  return false;
 }
 
-int LoadCommandSuite(const char* program, const std::string& option, std::string& path,
-                     SuiteContext& context) {
+int LoadCommandSuite(const char* program, const std::vector<std::string>& folders,
+                     const std::string& option, std::string& path, SuiteContext& context) {
   std::string error;
+  if (!ChangeToFolders(folders, error)) return Refused(program, error);
   if (!FindContextPath(option, path, error)) return BadUse(program, error);
   if (!LoadSuite(path, context, error)) return Refused(program, error);
   return 0;
@@ -372,6 +363,14 @@ bool ProfileFileReader::ValidProfile(const SuiteContext& context, int n, Profile
   if (!Read(n, read, error)) return false;
   if (IsValidProfile(read, context.UnitNumbers[n])) record = read;
   return true;
+}
+
+RecordNow RecordsNow(ProfileFileReader& profiles, std::string& error) {
+  return [&profiles, &error](int n) {
+    std::string bytes;
+    if (error.empty()) profiles.RecordBytes(n, bytes, error);
+    return bytes;
+  };
 }
 
 bool SharedRecordReader::Open(const std::string& path, const char* key,

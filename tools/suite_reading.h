@@ -1,5 +1,6 @@
-// A suite's files read as unitprof reads them, but strictly read only: for unitprof-export and
-// unitprof-check, over the program's own file layer, context reader and record layout.
+// A suite's files read as unitprof reads them, but strictly read only: for the commands
+// (unitprof-export, unitprof-check, unitprof-history), over the program's own file layer,
+// context reader and record layout.
 #pragma once
 
 #include <array>
@@ -10,6 +11,7 @@
 #include "frame/files.h"
 #include "frame/suite_context.h"
 #include "profiles/field_labels.h"
+#include "profiles/profile_history.h"
 #include "profiles/profile_record.h"
 
 namespace unitprof {
@@ -37,21 +39,17 @@ bool FindContextPath(const std::string& option, std::string& path, std::string& 
 bool TakeFolderOption(int argc, char** argv, int& i, std::vector<std::string>& folders,
                       std::string& error);
 
-// The -C folders in their order, each taken from the one before (as git -C and make -C take
-// them): the command goes on as if started in the last, so that the context's paths,
-// --context and --output are taken from there; false with a message when one cannot be
-// entered.
-bool ChangeToFolders(const std::vector<std::string>& folders, std::string& error);
-
 // Loads the context and checks the shared files as the program does at start; the message
 // names the file, the line and the key, as the program's does.
 bool LoadSuite(const std::string& path, SuiteContext& context, std::string& error);
 
-// The suite of the command `program`: its context file found (FindContextPath, into `path`)
-// and loaded (LoadSuite). 0, or exit status 2 after the command's one line: bad use when there
-// is no context file, else the refusal.
-int LoadCommandSuite(const char* program, const std::string& option, std::string& path,
-                     SuiteContext& context);
+// The suite of the command `program`: the -C `folders` entered, each taken from the one
+// before (as git -C and make -C take them, so that the context's paths, --context and
+// --output are taken from the last), its context file found (FindContextPath, into `path`)
+// and loaded (LoadSuite). 0, or exit status 2 after the command's one line: bad use when
+// there is no context file, else the refusal.
+int LoadCommandSuite(const char* program, const std::vector<std::string>& folders,
+                     const std::string& option, std::string& path, SuiteContext& context);
 
 // A failed write's cause in words, for an errno ("the disk is full", "standard output is
 // closed", ...) and for the file layer's run-time error numbers.
@@ -133,6 +131,11 @@ class ProfileFileReader {
   ReadOnlyFile file_;
   long length_ = 0;
 };
+
+// Record n's bytes as `profiles` holds them now, for tracing the history of saves against the
+// record file (ReadHistory): the first read that fails leaves its message in `error`, and
+// every read after it gives nothing.
+RecordNow RecordsNow(ProfileFileReader& profiles, std::string& error);
 
 // One of the suite's shared record files (the occupant or the term file): record n split by
 // its layout, read as blanks beyond the end of the file, as the program reads it.

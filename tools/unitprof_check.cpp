@@ -275,12 +275,7 @@ bool Checker::CheckHistory(std::string& error) {
   HistoryFindings findings;
   const int failed = ReadHistory(
       files, path, nullptr, [](const HistoryEntry&) { return true; },
-      [&](int n) {
-        std::string bytes;
-        if (read_error.empty()) profiles.RecordBytes(n, bytes, read_error);
-        return bytes;
-      },
-      entries, &findings, &captions.labels);
+      RecordsNow(profiles, read_error), entries, &findings, &captions.labels);
   if (failed != 0) {
     error = OpenFailure(path, failed);
     return false;
@@ -359,9 +354,9 @@ int Run(int argc, char** argv) {
     context_option = value;
   }
   std::string context_path, error;
-  if (!ChangeToFolders(folders, error)) return Refused(kProgram, error);
   SuiteContext context;
-  if (const int status = LoadCommandSuite(kProgram, context_option, context_path, context)) {
+  if (const int status =
+          LoadCommandSuite(kProgram, folders, context_option, context_path, context)) {
     return status;
   }
   Checker checker(context);

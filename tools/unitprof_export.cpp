@@ -364,9 +364,9 @@ int Run(int argc, char** argv) {
     return 0;
   }
   std::string context_path, error;
-  if (!ChangeToFolders(options.folders, error)) return Refused(kProgram, error);
   SuiteContext context;
-  if (const int status = LoadCommandSuite(kProgram, options.context, context_path, context)) {
+  if (const int status =
+          LoadCommandSuite(kProgram, options.folders, options.context, context_path, context)) {
     return status;
   }
   Export data;

@@ -384,11 +384,7 @@ int List(const Options& options, const SuiteContext& context) {
   ProfileFileReader profiles;
   if (!profiles.Open(context, error)) return Refused(kProgram, error);
   std::string read_error;
-  const RecordNow record_now = [&](int n) {
-    std::string bytes;
-    if (read_error.empty()) profiles.RecordBytes(n, bytes, read_error);
-    return bytes;
-  };
+  const RecordNow record_now = RecordsNow(profiles, read_error);
   const Listing listing(options, context, captions);
   const std::string path = DataFile(context, kHistoryFileName);
   FileSystem files;
@@ -468,10 +464,10 @@ int Run(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return 0;
   }
-  std::string context_path, error;
-  if (!ChangeToFolders(options.folders, error)) return Refused(kProgram, error);
+  std::string context_path;
   SuiteContext context;
-  if (const int status = LoadCommandSuite(kProgram, options.context, context_path, context)) {
+  if (const int status =
+          LoadCommandSuite(kProgram, options.folders, options.context, context_path, context)) {
     return status;
   }
   return options.restore ? Restore(options, context) : List(options, context);

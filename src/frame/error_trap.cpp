@@ -59,8 +59,7 @@ void DataFileMessage(Program& program) {
 bool DiskErrorMessage(Program& program, const std::string& text) {
   Console& console = program.console;
   const SuiteContext& context = program.context;
-  console.MoveCursor(25, 10);
-  console.SetColor(context.ColorItem, 0);
+  StartDiskStyleMessage(program);
   console.Write(text);
   ShortTone(program);
   console.SetLine(lines::kDiskMessageTail);
@@ -68,8 +67,7 @@ bool DiskErrorMessage(Program& program, const std::string& text) {
   console.SetColor(context.ColorText, 0);
   console.SetLine(lines::kDiskMessageKeyWait);
   if (console.WaitKey() == std::string(1, kEscape)) return false;
-  console.MoveCursor(25, 10);
-  console.Write(std::string(69, ' '));
+  EraseDiskStyleMessage(program);
   console.MoveCursor(program.SavedRow, 1);
   return true;
 }

@@ -17,7 +17,7 @@
 namespace unitprof {
 namespace {
 
-using file_calls::IsHeldElsewhere;
+using file_calls::LockErrorNumber;
 using file_calls::ReadAllAt;
 using file_calls::SetLock;
 
@@ -82,9 +82,7 @@ int FileSystem::AppendLine(const std::string& path, std::string_view line, bool 
   struct stat info {};
   if (fstat(fd, &info) != 0) return IoErrorNumber(errno);
   if (!S_ISREG(info.st_mode)) return kPathFileAccess;  // a FIFO, a device: no data file
-  if (const int error = SetLock(fd, F_WRLCK, 0, 0, wait); error != 0 && !LocksUnsupported(error)) {
-    return !wait && IsHeldElsewhere(error) ? kLockBusy : IoErrorNumber(error);
-  }
+  if (const int error = LockErrorNumber(SetLock(fd, F_WRLCK, 0, 0, wait))) return error;
   // The length under the lock: another copy may have appended while this one waited.
   if (fstat(fd, &info) != 0) return IoErrorNumber(errno);
   long whole = 0;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "frame/cp437.h"
+#include "frame/file_calls.h"
 #include "frame/files.h"
 #include "frame/run_error.h"
 #include "frame/unnamed_file.h"
@@ -137,10 +138,13 @@ int FileSystem::NameUnnamed(OpenFile& file) {
   std::string staging;
   const int fd = CreateTemporaryFor(file.target_path, info.st_mode & 07777, staging);
   if (fd < 0) return OpenErrorNumber(errno, file.target_path);
-  std::string bytes(static_cast<size_t>(file.staged_length), '\0');
+  const auto length = static_cast<size_t>(file.staged_length);
+  std::string bytes;
   int copied = 0;
-  if (::pread(file.fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) {
-    copied = IoErrorNumber(errno);
+  if (const int error = file_calls::ReadAllAt(file.fd, 0, length, bytes)) {
+    copied = IoErrorNumber(error);
+  } else if (bytes.size() != length) {
+    copied = IoErrorNumber(EIO);
   }
   if (copied == 0) {
     if (const int error = WriteWhole(fd, bytes, 0)) copied = IoErrorNumber(error);

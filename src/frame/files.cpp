@@ -48,8 +48,11 @@ int SetLock(int fd, short type, off_t offset, off_t length, bool wait) {
   }
 }
 
-bool IsHeldElsewhere(int errno_value) {
-  return errno_value == EAGAIN || errno_value == EACCES;
+int LockErrorNumber(int errno_value) {
+  if (errno_value == 0 || LocksUnsupported(errno_value)) return 0;
+  // What a lock asked for without waiting meets when another copy holds it.
+  if (errno_value == EAGAIN || errno_value == EACCES) return kLockBusy;
+  return IoErrorNumber(errno_value);
 }
 
 int ReadAllAt(int fd, long offset, size_t length, std::string& bytes) {
@@ -71,7 +74,7 @@ int ReadAllAt(int fd, long offset, size_t length, std::string& bytes) {
 
 }  // namespace file_calls
 
-using file_calls::IsHeldElsewhere;
+using file_calls::LockErrorNumber;
 using file_calls::ReadAllAt;
 using file_calls::SetLock;
 
@@ -399,15 +402,13 @@ int FileSystem::LockRecord(OpenFile& file, long offset, long length, RecordLock&
   for (;;) {
     if (grows && !lock.end) {
       const int error = SetLock(file.fd, F_WRLCK, kEndLockOffset, 1, wait);
-      if (IsHeldElsewhere(error)) return kLockBusy;
-      if (error != 0) return LocksUnsupported(error) ? 0 : IoErrorNumber(error);
+      if (error != 0) return LockErrorNumber(error);
       lock.end = true;
     }
     const int error = SetLock(file.fd, F_WRLCK, offset, length, wait);
     if (error != 0) {
       UnlockRecord(file, lock);
-      if (IsHeldElsewhere(error)) return kLockBusy;
-      return LocksUnsupported(error) ? 0 : IoErrorNumber(error);
+      return LockErrorNumber(error);
     }
     lock.record = true;
     if (lock.end || fstat(file.fd, &info) != 0 || offset + length <= info.st_size) return 0;
@@ -445,8 +446,7 @@ int FileSystem::LockReplaced(const std::string& path, ReplaceLock& lock, bool wa
     const int error = SetLock(fd, F_WRLCK, 0, 0, wait);
     if (error != 0) {
       ::close(fd);
-      if (IsHeldElsewhere(error)) return kLockBusy;
-      return LocksUnsupported(error) ? 0 : IoErrorNumber(error);
+      return LockErrorNumber(error);
     }
     // Another copy may have put its new file in place while this one waited: that one is the
     // file to lock.

@@ -47,6 +47,16 @@ void HelpLines(Program& program) {
   console.SetColor(context.ColorText, 0);
 }
 
+void StartDiskStyleMessage(Program& program) {
+  program.console.MoveCursor(25, 10);
+  program.console.SetColor(program.context.ColorItem, 0);
+}
+
+void EraseDiskStyleMessage(Program& program) {
+  program.console.MoveCursor(25, 10);
+  program.console.Write(std::string(69, ' '));
+}
+
 std::string OtherCopyWait::Text(const std::string& what) {
   return "Another terminal is saving " + what + ", please wait; Esc gives up.";
 }
@@ -57,8 +67,7 @@ bool OtherCopyWait::KeepWaiting(int waited_ms) {
   if (!shown_ && waited_ms >= kMessageAfterMs) {
     row_ = console.CursorRow();
     column_ = console.CursorColumn();
-    console.MoveCursor(25, 10);
-    console.SetColor(context.ColorItem, 0);
+    StartDiskStyleMessage(program_);
     console.Write(Text(what_));
     console.SetColor(context.ColorText, 0);
     shown_ = true;
@@ -68,10 +77,8 @@ bool OtherCopyWait::KeepWaiting(int waited_ms) {
 
 void OtherCopyWait::Ended() {
   if (!shown_) return;
-  Console& console = program_.console;
-  console.MoveCursor(25, 10);
-  console.Write(std::string(69, ' '));
-  console.MoveCursor(row_, column_);
+  EraseDiskStyleMessage(program_);
+  program_.console.MoveCursor(row_, column_);
   shown_ = false;
 }
 

@@ -20,6 +20,12 @@ void ErrorTone(Program& program);
 void EscHintLine(Program& program);
 // Line 3710: the dash line and the key lines on rows 22 to 24 of the editing screens.
 void HelpLines(Program& program);
+// Row 25 from column 10 in the item colour: the place and colours of the disk messages, which
+// the messages that wait on the user share. Moves the cursor there and sets the colour.
+void StartDiskStyleMessage(Program& program);
+// Blanks that place (row 25, columns 10 to 78) once the message is answered.
+void EraseDiskStyleMessage(Program& program);
+
 // The wait of a save for a record or the captions that another copy of the program is saving:
 // keys are read while it lasts (Esc gives the wait up, any other key is dropped); after half
 // a second row 25 says so, in the place and colours of the disk messages, until the wait

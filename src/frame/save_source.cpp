@@ -10,6 +10,8 @@
 #include <ctime>
 #include <string_view>
 
+#include "frame/cp437.h"
+
 namespace unitprof {
 namespace {
 
@@ -17,45 +19,51 @@ namespace {
 // replaced by "?": the history is UTF-8 text, whatever the system's names hold.
 std::string CleanText(std::string_view text) {
   std::string clean;
-  size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    // The length of the sequence `lead` begins, and the least code it may stand for.
-    const size_t length = lead < 0x80             ? 1
-                          : (lead & 0xE0) == 0xC0 ? 2
-                          : (lead & 0xF0) == 0xE0 ? 3
-                          : (lead & 0xF8) == 0xF0 ? 4
-                                                  : 0;
-    uint32_t code = length == 1   ? lead
-                    : length == 2 ? lead & 0x1F
-                    : length == 3 ? lead & 0x0F
-                                  : lead & 0x07;
-    bool good = length != 0 && i + length <= text.size();
-    for (size_t k = 1; good && k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      good = (next & 0xC0) == 0x80;
-      code = (code << 6) | (next & 0x3F);
-    }
-    static constexpr uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-    good = good && code >= kLeast[length] && code <= 0x10FFFF && !(code >= 0xD800 && code < 0xE000);
+  for (size_t i = 0; i < text.size();) {
+    const size_t start = i;
+    char32_t code = 0;
+    // A surrogate, or a code past 10FFFF, is no character though its bytes decode.
+    const bool good =
+        Utf8Decode(text, i, code) && code <= 0x10FFFF && (code < 0xD800 || code >= 0xE000);
     if (!good || code < 0x20 || code == 0x7F) {
       clean += '?';
-      ++i;
+      i = start + 1;
       continue;
     }
-    clean.append(text.substr(i, length));
-    i += length;
+    clean.append(text.substr(start, i - start));
   }
   return clean;
 }
 
-// The login name as the login set it (login, sshd, su and sudo -i all do). The password
-// database is not asked: the program is linked statically, where that would need the C
-// library's shared parts at run time.
+// The name /etc/passwd gives the user number `uid`, or "". The file is read by hand:
+// getpwuid in a statically linked program needs the C library's shared parts at run time.
+std::string PasswdName(uid_t uid) {
+  FILE* file = std::fopen("/etc/passwd", "re");
+  if (file == nullptr) return "";
+  std::string found;
+  char line[1024];
+  while (found.empty() && std::fgets(line, sizeof line, file) != nullptr) {
+    // name:password:uid:...
+    const std::string_view text = line;
+    const size_t first = text.find(':');
+    const size_t second = first == std::string_view::npos ? first : text.find(':', first + 1);
+    const size_t third = second == std::string_view::npos ? second : text.find(':', second + 1);
+    if (third == std::string_view::npos || first == 0) continue;
+    if (text.substr(second + 1, third - second - 1) == std::to_string(uid)) {
+      found = std::string(text.substr(0, first));
+    }
+  }
+  std::fclose(file);
+  return found;
+}
+
+// The login name as the login set it (login, sshd, su and sudo -i all do); where nothing set
+// it (a service, cron), the name of the user number, else "uid" and the number.
 std::string UserName() {
   for (const char* variable : {"LOGNAME", "USER"}) {
     if (const char* name = std::getenv(variable); name != nullptr && *name != '\0') return name;
   }
+  if (std::string name = PasswdName(getuid()); !name.empty()) return name;
   return "uid " + std::to_string(getuid());
 }
 

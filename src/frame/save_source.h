@@ -15,9 +15,9 @@ struct SaveSource {
   bool operator==(const SaveSource&) const = default;
 };
 
-// This process's: $LOGNAME (else $USER, else "uid" and the user number), the first word of
-// SSH_CLIENT or SSH_CONNECTION, else the terminal of standard input, output or error, and
-// the host's name.
+// This process's: $LOGNAME (else $USER, else the user's name in /etc/passwd, else "uid" and
+// the user number), the first word of SSH_CLIENT or SSH_CONNECTION, else the terminal of
+// standard input, output or error, and the host's name.
 SaveSource ThisSessionSource();
 
 // Milliseconds since 1970-01-01 00:00 UTC, by the system's clock.

@@ -25,6 +25,14 @@ bool ReadRecord(Console& console, int channel, int n, int length, std::string& r
 
 }  // namespace
 
+int UnitPosition(const SuiteContext& context, const std::string& identifier) {
+  int found = 0;
+  for (int i = 1; i <= context.UnitCount; ++i) {
+    if (context.UnitNumbers[i] == identifier) found = i;
+  }
+  return found;
+}
+
 int RecordLength(const std::vector<int>& layout) {
   return std::accumulate(layout.begin(), layout.end(), 0);
 }

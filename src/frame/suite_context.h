@@ -63,6 +63,11 @@ bool LoadSuiteContext(const std::string& path, SuiteContext& context, std::strin
 // a message naming the file and its key otherwise. Run before the terminal is taken over.
 bool CheckSharedFiles(const SuiteContext& context, std::string& error);
 
+// The position (1..UnitCount) of the unit `identifier` in UnitNumbers, or 0 when the suite
+// does not list it. The search runs to the end: of an identifier listed twice, the later
+// entry wins, as the number entry opens it.
+int UnitPosition(const SuiteContext& context, const std::string& identifier);
+
 // The length of a record of `layout` (field widths in record order).
 int RecordLength(const std::vector<int>& layout);
 // A record of `layout` split into its fields: entry i is field i (entry 0 unused).

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "frame/file_calls.h"
 #include "frame/files.h"
 
 namespace unitprof {
@@ -87,15 +88,20 @@ bool IsTemporaryOf(const std::string& name, const std::string& base) {
 }
 
 int MarkAtWork(int fd) {
-  struct flock lock {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  for (;;) {
-    if (fcntl(fd, F_OFD_SETLK, &lock) == 0) return 0;
-    if (errno == EINTR) continue;
-    return LocksUnsupported(errno) ? 0 : errno;
-  }
+  const int error = file_calls::SetLock(fd, F_WRLCK, 0, 0, false);
+  return LocksUnsupported(error) ? 0 : error;
 }
+
+namespace {
+
+// Marks the new file `fd` at work, then gives it the permission bits `mode` (the umask took
+// its part of those it was made with): 0 or the errno.
+int MarkAndSetMode(int fd, mode_t mode) {
+  if (const int marked = MarkAtWork(fd)) return marked;
+  return fchmod(fd, mode) != 0 ? errno : 0;
+}
+
+}  // namespace
 
 mode_t NewFileMode() {
   const mode_t mask = umask(0);
@@ -113,8 +119,7 @@ int CreateTemporaryFor(const std::string& target, mode_t mode, std::string& name
       name.clear();
       return -1;
     }
-    const int marked = MarkAtWork(fd);
-    const int error = marked != 0 ? marked : fchmod(fd, mode) != 0 ? errno : 0;
+    const int error = MarkAndSetMode(fd, mode);
     if (error == 0) return fd;
     ::close(fd);
     ::unlink(name.c_str());
@@ -127,9 +132,8 @@ int CreateTemporaryFor(const std::string& target, mode_t mode, std::string& name
 int OpenUnnamedIn(const std::string& folder, mode_t mode) {
   const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
   if (fd < 0) return -1;
-  // Marked before it can have a name; the mode is set again, as the umask took its part.
-  const int marked = MarkAtWork(fd);
-  const int error = marked != 0 ? marked : fchmod(fd, mode) != 0 ? errno : 0;
+  // Marked before it can have a name.
+  const int error = MarkAndSetMode(fd, mode);
   if (error == 0) return fd;
   ::close(fd);
   errno = error;
@@ -203,11 +207,8 @@ void RemoveStaleTemporaries(const std::string& target) {
     struct stat info {};
     struct stat named {};
     if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-      struct flock lock {};
-      lock.l_type = F_WRLCK;
-      lock.l_whence = SEEK_SET;
-      const bool free = fcntl(fd, F_OFD_SETLK, &lock) == 0;
-      const int lock_errno = free ? 0 : errno;
+      const int lock_errno = file_calls::SetLock(fd, F_WRLCK, 0, 0, false);
+      const bool free = lock_errno == 0;
       const bool old = now - info.st_mtime > kStaleSeconds;
       // Where locks are not kept, age alone tells.
       const bool stale = free ? info.st_size > 0 || old : LocksUnsupported(lock_errno) && old;

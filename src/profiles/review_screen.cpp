@@ -129,12 +129,7 @@ int EnterUnitNumber(Program& program) {
       ErrorTone(program);
       continue;
     }
-    // The search runs to the end: of an identifier listed twice, the later entry wins.
-    int found = 0;
-    for (int i = 1; i <= context.UnitCount; ++i) {
-      if (context.UnitNumbers[i] == entered_number) found = i;
-    }
-    if (found != 0) return found;
+    if (const int found = UnitPosition(context, entered_number); found != 0) return found;
     edit.MessagePending = 2;
     NotValidMessage(program, entered_number);
     entered_number.clear();
@@ -308,8 +303,7 @@ bool ChangedElsewhereQuestion(Program& program, const std::vector<int>& conflict
     console.Write(line);
   }
 
-  console.MoveCursor(25, 10);
-  console.SetColor(context.ColorItem, 0);
+  StartDiskStyleMessage(program);
   console.Write("Changed at another terminal");
   ShortTone(program);
   console.Write(", F10 to save yours, Esc to keep theirs.");
@@ -323,8 +317,7 @@ bool ChangedElsewhereQuestion(Program& program, const std::vector<int>& conflict
       break;
     }
   }
-  console.MoveCursor(25, 10);
-  console.Write(std::string(69, ' '));
+  EraseDiskStyleMessage(program);
   return mine;
 }
 

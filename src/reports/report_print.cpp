@@ -282,10 +282,15 @@ void SuspendQuestion(Program& program) {
     }
     if (key == "N" || key == "n") {
       console.SetLine(lines::kStopPrinting);
-      // Answered: the question goes while the printer finishes what it already has (Esc gives
-      // that up), which is all it prints, and the form feed.
+      // Answered: the question goes while the printer finishes what it already has, which is
+      // all it prints, and the form feed. A slow printer can take half a minute over that, so
+      // the bottom row says what the wait is and that Esc ends it.
       console.MoveCursor(25, 1);
       console.Write(std::string(80, ' '));
+      console.SetColor(context.ColorTitle, context.ColorErrorBack);
+      console.MoveCursor(25, 20);
+      console.Write(kStoppingLine);
+      console.SetColor(context.ColorText, 0);
       console.PrinterDropHeld();
       console.PrinterWrite(std::string(kFormFeed) + kLineEnd);
       throw StopPrinting{};

@@ -37,6 +37,10 @@ void SuspendCheck(Program& program);
 // feed and a line end and throws StopPrinting.
 void SuspendQuestion(Program& program);
 
+// Row 25 from column 20 to 80, after "N", while the printer finishes the lines it already has.
+inline constexpr char kStoppingLine[] =
+    " Stopping: the printer finishes its lines; Esc stops it now. ";
+
 // Line 4130: " Press the spacebar to suspend printing. " on row 25; cursor to row 1.
 void SuspendLine(Program& program);
 

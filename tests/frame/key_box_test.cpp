@@ -17,9 +17,6 @@ namespace {
 
 using namespace testing;
 
-const std::string kF1 = ExtendedKey(kScanF1);
-const std::string kF2 = ExtendedKey(kScanF2);
-
 // The row of `screen` that holds `text`, or 0.
 int RowWith(const ScreenBuffer& screen, const std::string& text) {
   for (int row = 1; row <= 25; ++row) {

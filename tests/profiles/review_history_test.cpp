@@ -2,8 +2,6 @@
 // damaged record said on row 25 and its bytes kept when F10 replaces it, and F2's box of the
 // unit's saves, which scrolls and closes with the screen and the edits as they were.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <time.h>
 
 #include <filesystem>
 #include <sstream>
@@ -14,42 +12,15 @@
 #include "profiles/history_box.h"
 #include "profiles/profile_history.h"
 #include "profiles/review_suite.h"
+#include "support/utc_zone.h"
 
 namespace unitprof {
 namespace {
 
 using namespace testing;
 
-const std::string kF2 = ExtendedKey(kScanF2);
-const std::string kPageDown = ExtendedKey(kScanPgDn);
-const std::string kPageUp = ExtendedKey(kScanPgUp);
-const std::string kEndKey = ExtendedKey(kScanEnd);
 const std::string kDamagedMessage =
     "Damaged record, shown blank: F10 saves anew, old bytes go to history.";
-
-// Local time is UTC while a test runs, so that the times it shows are known.
-class UtcZone {
- public:
-  UtcZone() {
-    const char* zone = getenv("TZ");
-    had_ = zone != nullptr;
-    if (had_) old_ = zone;
-    setenv("TZ", "UTC", 1);
-    tzset();
-  }
-  ~UtcZone() {
-    if (had_) {
-      setenv("TZ", old_.c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-
- private:
-  bool had_ = false;
-  std::string old_;
-};
 
 // Unit A101's (record 1) review screen, after the keys that open it.
 const std::vector<std::string> kOpenA101 = {"1", "A", "1", "0", "1", kEnterKey};
@@ -311,7 +282,7 @@ TEST(HistoryBox, ScrollsAndClosesWithTheScreenAndTheEditsAsTheyWere) {
     }
   };
   suite.backend.Script(
-      {kDownKey, kPageDown, kEndKey, kDownKey, kPageUp, kHomeKey, kUpKey, "x", kEscKey});
+      {kDownKey, kPgDnKey, kEndKey, kDownKey, kPgUpKey, kHomeKey, kUpKey, "x", kEscKey});
   // The edit goes on where it was: at the end of " bay".
   suite.backend.Script({"!", kF10});
   suite.Run();
@@ -345,7 +316,7 @@ TEST(HistoryBox, ScrollsAndClosesWithTheScreenAndTheEditsAsTheyWere) {
 TEST(HistoryBox, F1OverTheBoxShowsTheBoxsKeys) {
   ReviewSuite suite;
   suite.backend.Script(kOpenA101);
-  suite.backend.Script({kF2, ExtendedKey(kScanF1)});
+  suite.backend.Script({kF2, kF1});
   suite.Run();
   const std::string shown = suite.LastScreen().TextDump();
   EXPECT_NE(shown.find("Keys of the history"), std::string::npos) << shown;
@@ -355,7 +326,7 @@ TEST(HistoryBox, F1OverTheBoxShowsTheBoxsKeys) {
 TEST(HistoryBox, TheReviewScreensKeyBoxNamesF2) {
   ReviewSuite suite;
   suite.backend.Script(kOpenA101);
-  suite.backend.Script({ExtendedKey(kScanF1)});
+  suite.backend.Script({kF1});
   suite.Run();
   const std::string shown = suite.LastScreen().TextDump();
   EXPECT_NE(shown.find("F2             the Unit's history of saves"), std::string::npos) << shown;

@@ -22,24 +22,6 @@ using namespace testing;
 const std::string kChangedElsewhere =
     "Changed at another terminal, F10 to save yours, Esc to keep theirs.";
 
-// The keys that open unit `id`, put each text in its field (in field order, each emptied
-// first with Ctrl+End unless the fields start empty) and press F10.
-std::vector<std::string> ChangeAndSave(const std::string& id,
-                                       const std::vector<std::pair<int, std::string>>& changes,
-                                       bool fields_empty = false) {
-  std::vector<std::string> keys = {"1"};
-  for (char c : id) keys.emplace_back(1, c);
-  if (id.size() < 7) keys.push_back(kEnterKey);
-  int field = 1;
-  for (const auto& [to, text] : changes) {
-    for (; field < to; ++field) keys.push_back(kDownKey);
-    if (!fields_empty) keys.push_back(kCtrlEnd);
-    for (char c : text) keys.emplace_back(1, c);
-  }
-  keys.push_back(kF10);
-  return keys;
-}
-
 // Another copy of the program, with a file layer of its own, writes record n.
 void OtherCopyWrites(const std::string& path, int n, const ProfileRecord& record) {
   HeadlessBackend backend;

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frame/keys.h"
@@ -25,6 +26,11 @@ inline const std::string kDownKey = ExtendedKey(kScanDown);
 inline const std::string kHomeKey = ExtendedKey(kScanHome);
 inline const std::string kShiftTab = ExtendedKey(kScanShiftTab);
 inline const std::string kCtrlEnd = ExtendedKey(kScanCtrlEnd);
+inline const std::string kEndKey = ExtendedKey(kScanEnd);
+inline const std::string kPgUpKey = ExtendedKey(kScanPgUp);
+inline const std::string kPgDnKey = ExtendedKey(kScanPgDn);
+inline const std::string kF1 = ExtendedKey(kScanF1);
+inline const std::string kF2 = ExtendedKey(kScanF2);
 
 inline const std::vector<std::string> kCaptions = {"",
                                                    "Keys issued",
@@ -78,6 +84,24 @@ inline ProfileRecord TaggedProfile(const std::string& id, const std::string& tag
   ProfileRecord record = BlankProfile(id);
   for (int i = 1; i <= kProfileFieldCount; ++i) record.Field(i) = tag + " " + std::to_string(i);
   return record;
+}
+
+// The keys that open unit `id`, put each text in its field (in field order, each emptied
+// first with Ctrl+End unless the fields start empty) and press F10.
+inline std::vector<std::string> ChangeAndSave(
+    const std::string& id, const std::vector<std::pair<int, std::string>>& changes,
+    bool fields_empty = false) {
+  std::vector<std::string> keys = {"1"};
+  for (char c : id) keys.emplace_back(1, c);
+  if (id.size() < 7) keys.push_back(kEnterKey);
+  int field = 1;
+  for (const auto& [to, text] : changes) {
+    for (; field < to; ++field) keys.push_back(kDownKey);
+    if (!fields_empty) keys.push_back(kCtrlEnd);
+    for (char c : text) keys.emplace_back(1, c);
+  }
+  keys.push_back(kF10);
+  return keys;
 }
 
 // The backend of the review runs: the recording backend that can also act when F10 is read

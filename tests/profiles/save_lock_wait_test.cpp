@@ -16,14 +16,6 @@ namespace {
 
 using namespace testing;
 
-// The keys that open unit A101, type `text` into its empty field 1 and press F10.
-std::vector<std::string> TypeIntoFieldOneAndSave(const std::string& text) {
-  std::vector<std::string> keys = {"1", "A", "1", "0", "1", kEnterKey};
-  for (char c : text) keys.emplace_back(1, c);
-  keys.push_back(kF10);
-  return keys;
-}
-
 bool ShowsWaitMessage(const ScreenBuffer& screen, const std::string& what) {
   return screen.RowText(25) == BottomRowWith(10, OtherCopyWait::Text(what));
 }
@@ -48,7 +40,7 @@ TEST(SaveLockWait, TheSaveWaitsOnlyForTheRecordAnotherCopyHolds) {
   ASSERT_TRUE(other.ok());
   int looks = 0;
   suite.backend.on_timed_wait = [&](const ScreenBuffer&) { ++looks; };
-  suite.backend.Script(TypeIntoFieldOneAndSave("mine"));
+  suite.backend.Script(ChangeAndSave("A101", {{1, "mine"}}, true));
   suite.Run();
   EXPECT_EQ(looks, 0);
   EXPECT_EQ(suite.Profiles().substr(0, 261), EncodeProfile(SavedA101()));
@@ -73,7 +65,7 @@ TEST(SaveLockWait, TheSaveGoesOnOnceTheOtherCopyLetsGo) {
       if (looks.count == 2 && !after_message) other.Release();
       if (looks.with_message == 1 && after_message) other.Release();
     };
-    suite.backend.Script(TypeIntoFieldOneAndSave("mine"));
+    suite.backend.Script(ChangeAndSave("A101", {{1, "mine"}}, true));
     suite.Run();
     EXPECT_EQ(looks.with_message, after_message ? 1 : 0);
     EXPECT_EQ(suite.Profiles().substr(0, 261), EncodeProfile(SavedA101()));
@@ -118,7 +110,7 @@ TEST(SaveLockWait, TheWaitSaysSoAfterHalfASecondAndEscGivesItUpWithTheEditsKept)
     EXPECT_EQ(suite.Profiles(), before);
     other.Release();
   };
-  suite.backend.Script(TypeIntoFieldOneAndSave("mine"));
+  suite.backend.Script(ChangeAndSave("A101", {{1, "mine"}}, true));
   suite.backend.Script({kF10});  // once the other copy has let go
   suite.Run();
   EXPECT_TRUE(checked);

@@ -16,10 +16,6 @@ namespace {
 
 using namespace testing;
 
-const std::string kF2 = ExtendedKey(kScanF2);
-const std::string kPgUp = ExtendedKey(kScanPgUp);
-const std::string kPgDn = ExtendedKey(kScanPgDn);
-const std::string kEndKey = ExtendedKey(kScanEnd);
 const std::string kNoMatch = "No Unit holds every word of the search.";
 
 // Names in code page 437: \x82 e acute, \x81 u umlaut, \x90 E acute. DUP1 is listed twice (4
@@ -269,10 +265,10 @@ TEST(UnitFinder, TheListScrollsUnderTheMovingKeysAndEnterOpensTheUnitUnderTheBar
       {{kEndKey}, "U40", "U25", 0},
       {{kEndKey, down}, "U40", "U25", 1},
       {{kEndKey, kHomeKey}, "U01", "U01", 0},
-      {{kPgDn}, "U17", "U02", 0},
-      {{kPgDn, kPgDn, kPgDn}, "U40", "U25", 0},
-      {{kPgDn, kPgDn, up}, "U32", "U18", 0},
-      {{kEndKey, kPgUp}, "U24", "U24", 0},
+      {{kPgDnKey}, "U17", "U02", 0},
+      {{kPgDnKey, kPgDnKey, kPgDnKey}, "U40", "U25", 0},
+      {{kPgDnKey, kPgDnKey, up}, "U32", "U18", 0},
+      {{kEndKey, kPgUpKey}, "U24", "U24", 0},
   };
   for (const MoveCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.keys));

@@ -8,79 +8,27 @@
 #include <sys/resource.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "frame/keys.h"
-#include "frame/printer/printer_port.h"
+#include "reports/report_port_run.h"
 #include "reports/report_run.h"
 #include "support/pdf_text.h"
 
 namespace unitprof {
 namespace {
 
-using std::chrono::milliseconds;
 using testing::BasicReportRun;
+using testing::ExpectEveryPortRunUnitOnce;
 using testing::KeysToPrint;
+using testing::PortBackend;
+using testing::PortRunUnits;
 using testing::ReadFile;
-using testing::ReportRun;
-using testing::ReportUnit;
 using testing::TextAt;
-
-const std::string kPrompt = "Please check the Printer, press Enter for retry, Esc for the Menu.";
-
-// Enough units for several of the port's large writes.
-std::vector<ReportUnit> Units() {
-  std::vector<ReportUnit> units;
-  for (int n = 1; n <= 300; ++n) {
-    const std::string number = std::to_string(n);
-    units.push_back({.identifier = "A" + number,
-                     .name = n % 3 == 0 ? "" : "Tenant " + number,
-                     .code = "1T",
-                     .phone = "555" + std::to_string(1000000 + n),
-                     .fields = {"Owner " + number, "Pets", "Bay " + number, "Keys", "Code",
-                                "Notes of unit " + number, "Remarks " + number}});
-  }
-  return units;
-}
-
-// The report backend over the real printer port; at the printer prompt it mends the fault
-// (`mend`, once) and presses Enter.
-class PortBackend : public testing::ReportBackend {
- public:
-  explicit PortBackend(const std::string& destination) : port(destination, milliseconds(100)) {}
-  int PrinterSend(std::string_view bytes) override {
-    const int result = port.Send(bytes);
-    return result == kPrinterPortWouldWait ? kPrinterWouldWait : result;
-  }
-  int PrinterEndJob() override { return port.EndJob(); }
-  void PrinterAbandonJob() override { port.Abandon(); }
-  std::string ReadKey(int timeout_ms) override {
-    if (timeout_ms < 0 && TextAt(shown, 24, 8, static_cast<int>(kPrompt.size())) == kPrompt) {
-      ++prompts;
-      if (mend) std::exchange(mend, nullptr)();
-      return std::string(1, kEnter);
-    }
-    return testing::ReportBackend::ReadKey(timeout_ms);
-  }
-
-  std::function<void()> mend;
-  int prompts = 0;
-  PrinterPort port;
-};
-
-std::string UnfaultedBytes() {
-  ReportRun run;
-  run.WriteSuite(Units());
-  run.backend.Script(KeysToPrint({1, 2, 3, 4, 5, 6, 7}));
-  run.Run();
-  return run.backend.Printed();
-}
+using testing::UnfaultedPortRunBytes;
 
 struct Fault {
   const char* name;
@@ -144,7 +92,7 @@ const Fault kFaults[] = {
 
 TEST(ReportPrinterFaults, EnterAfterTheFaultIsMendedPrintsEveryByteOnce) {
   signal(SIGPIPE, SIG_IGN);  // as the terminal backend has it
-  const std::string unfaulted = UnfaultedBytes();
+  const std::string unfaulted = UnfaultedPortRunBytes();
   ASSERT_GT(unfaulted.size(), 150000u);
   for (const Fault& fault : kFaults) {
     SCOPED_TRACE(fault.name);
@@ -158,7 +106,7 @@ TEST(ReportPrinterFaults, EnterAfterTheFaultIsMendedPrintsEveryByteOnce) {
     {
       BasicReportRun<PortBackend> run(destination);
       run.backend.mend = mend;
-      run.WriteSuite(Units());
+      run.WriteSuite(PortRunUnits());
       run.backend.Script(KeysToPrint({1, 2, 3, 4, 5, 6, 7}));
       run.Run();
       EXPECT_GE(run.backend.prompts, 1);
@@ -187,7 +135,7 @@ TEST(ReportPrinterFaults, PdfPrinterInAMissingFolderPromptsAtTheRunsStart) {
       for (int row = 1; row <= 23; ++row) screen_at_prompt += TextAt(run.backend.shown, row, 1, 80);
       std::filesystem::create_directory(spool);
     };
-    run.WriteSuite(Units());
+    run.WriteSuite(PortRunUnits());
     run.backend.Script(KeysToPrint({1, 2, 3, 4, 5, 6, 7}));
     run.Run();
     EXPECT_EQ(run.backend.prompts, 1);
@@ -198,12 +146,7 @@ TEST(ReportPrinterFaults, PdfPrinterInAMissingFolderPromptsAtTheRunsStart) {
   unsetenv("PAPERSIZE");
   ASSERT_TRUE(std::filesystem::exists(spool));
   const auto pdf = std::filesystem::directory_iterator(spool)->path().string();
-  std::string text;
-  for (const std::string& page : PdfPageTexts(pdf)) text += page;
-  for (const char* unit : {"A1 ", "A151 ", "A298 "}) {
-    EXPECT_NE(text.find(std::string("Unit:") + unit), std::string::npos) << unit;
-  }
-  EXPECT_EQ(text.find("Unit:A1 "), text.rfind("Unit:A1 "));  // once
+  ExpectEveryPortRunUnitOnce(PdfPageTexts(pdf));
 }
 
 }  // namespace

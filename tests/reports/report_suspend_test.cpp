@@ -126,6 +126,14 @@ TEST(ReportSuspend, NoEndsTheRunWithAFormFeedAndALineEnd) {
     EXPECT_EQ(stopped.run.backend.Printed().find("A102"), std::string::npos) << no;
     EXPECT_EQ(stopped.run.backend.PrinterJobsEnded(), 1) << no;
     EXPECT_TRUE(ShowsTheMenu(stopped.LastWait())) << no;
+    // While the printer finishes, the bottom row says so and names Esc, in place of the
+    // question.
+    const auto& tried = stopped.run.backend.PrinterEndScreens();
+    ASSERT_FALSE(tried.empty()) << no;
+    EXPECT_EQ(tried.back().RowText(25), std::string(19, ' ') + kStoppingLine) << no;
+    EXPECT_TRUE(ColorsAre(tried.back(), 25, 20, static_cast<int>(sizeof kStoppingLine - 1),
+                          stopped.run.context.ColorTitle, stopped.run.context.ColorErrorBack))
+        << no;
   }
 }
 

@@ -18,6 +18,18 @@ void SuiteOnDisk::WriteContext(const std::string& extra_lines) const {
   WriteFile(Context(), SmallSuiteContext(units, dir.path().string() + "/") + extra_lines);
 }
 
+std::string SuiteOnDisk::CopyTo(const std::string& folder) const {
+  std::filesystem::copy(dir.path(), folder, std::filesystem::copy_options::recursive);
+  const std::string copy = folder + "/SUITE.CTX";
+  const std::string from = dir.path().string();
+  std::string context = ReadFile(copy);
+  for (size_t at; (at = context.find(from)) != std::string::npos;) {
+    context.replace(at, from.size(), folder);
+  }
+  WriteFile(copy, context);
+  return copy;
+}
+
 std::string TenantRecord(const std::string& name, const std::string& code,
                          const std::vector<std::string>& address, const std::string& phone) {
   std::string record = Padded(name, 15) + Padded(code, 6);

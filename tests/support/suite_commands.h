@@ -21,6 +21,8 @@ class SuiteOnDisk {
   void WriteLeases(const std::string& bytes) const { WriteFile(dir.File("LEASES.DAT"), bytes); }
   void WriteProfiles(const std::string& bytes) const { WriteFile(Data("UNITDS.DAT"), bytes); }
   void WriteCaptions(const std::string& bytes) const { WriteFile(Data("UPROF.DAT"), bytes); }
+  // Copies the suite's files into `folder`, its context naming them there; the copy's context.
+  std::string CopyTo(const std::string& folder) const;
 
   TempDir dir;
   std::vector<std::string> units;
@@ -43,6 +45,17 @@ struct CommandOutcome {
 
 // Runs `command` through the shell, its standard error kept apart in `scratch`.
 CommandOutcome RunCommand(const std::string& command, const TempDir& scratch);
+
+// The ways a command's standard output cannot be written, as a shell redirect, and what the
+// command says of it on standard error after its name and ": ".
+struct UnwritableOutput {
+  const char* redirect;
+  const char* says;
+};
+inline constexpr UnwritableOutput kUnwritableOutputs[] = {
+    {"> /dev/full", "standard output could not be written: the disk is full\n"},
+    {">&-", "standard output is closed; nothing was written\n"},
+};
 
 // `text` in single quotes for the shell.
 std::string ShellQuoted(const std::string& text);

@@ -22,6 +22,7 @@
 #include "frame/printer/printer_port.h"
 #include "support/pdf_text.h"
 #include "support/test_program.h"
+#include "support/utc_zone.h"
 #include "tmux_session.h"
 
 namespace unitprof {
@@ -134,10 +135,7 @@ TEST_F(PdfPrinterTest, FolderGetsANewFileForEveryRunNamedByDateAndTime) {
 }
 
 TEST_F(PdfPrinterTest, NameIsTheLocalDateAndTimeWithANumberWhenTaken) {
-  const char* zone = std::getenv("TZ");
-  const std::string previous = zone == nullptr ? "" : zone;
-  setenv("TZ", "UTC", 1);
-  tzset();
+  testing::UtcZone utc;
   PdfPrinter printer(Path(""), [] { return std::time_t{1798151405}; });  // 2026-12-24 22:30:05
   for (int run = 0; run < 3; ++run) {
     EXPECT_EQ(printer.Send("run"), 0);
@@ -147,12 +145,6 @@ TEST_F(PdfPrinterTest, NameIsTheLocalDateAndTimeWithANumberWhenTaken) {
   EXPECT_EQ(Names(), (std::vector<std::string>{"REPORT-20261224-223005-2.pdf",
                                                "REPORT-20261224-223005-3.pdf",
                                                "REPORT-20261224-223005.pdf"}));
-  if (zone == nullptr) {
-    unsetenv("TZ");
-  } else {
-    setenv("TZ", previous.c_str(), 1);
-  }
-  tzset();
 }
 
 // A folder that cannot take the PDF is the printer's error at the run's first bytes, as a

@@ -38,15 +38,21 @@ TmuxOptions Options(const SuiteFolder& suite) {
   return options;
 }
 
-// Opens flat F1 on the review screen and types `text` over field `field` (1-based), leaving the
-// cursor in that field; the screen's fields hold their old texts.
-void OpenAndChange(TmuxSession& tmux, int field, const std::string& text) {
+// Opens flat `unit` on the review screen from the menu, the cursor in its first field.
+void Open(TmuxSession& tmux, const std::string& unit) {
   ASSERT_TRUE(tmux.WaitForText("Return to the Main Menu")) << tmux.Screen();
   tmux.SendKeys({"1"});
   ASSERT_TRUE(tmux.WaitForCursor(10)) << tmux.Screen();
-  tmux.SendText("F1");
+  tmux.SendText(unit);
   tmux.SendKeys({"Enter"});
   ASSERT_TRUE(tmux.WaitForCursor(12, 26)) << tmux.Screen();
+}
+
+// Opens flat F1 on the review screen and types `text` over field `field` (1-based), leaving the
+// cursor in that field; the screen's fields hold their old texts.
+void OpenAndChange(TmuxSession& tmux, int field, const std::string& text) {
+  Open(tmux, "F1");
+  if (::testing::Test::HasFatalFailure()) return;
   for (int row = 13; row <= 11 + field; ++row) {
     tmux.SendKeys({"Down"});
     ASSERT_TRUE(tmux.WaitForCursor(row)) << tmux.Screen();
@@ -54,6 +60,31 @@ void OpenAndChange(TmuxSession& tmux, int field, const std::string& text) {
   tmux.SendKeys({"C-End"});  // the field emptied
   tmux.SendText(text);
   ASSERT_TRUE(tmux.WaitForText(text)) << tmux.Screen();
+}
+
+// F10 while the other copy holds what this one's save needs: the save waits and says so, and
+// Esc gives the wait up, back in field 1 with `typed` there as it was.
+void SaveAndGiveUpTheWait(TmuxSession& mine, const std::string& typed) {
+  mine.SendKeys({"F10"});
+  ASSERT_TRUE(mine.WaitForText("Another terminal is saving this Flat, please wait; Esc gives up."))
+      << mine.Screen();
+  mine.SendKeys({"Escape"});
+  ASSERT_TRUE(mine.WaitUntil([](const std::string& screen) {
+    return screen.find("Another terminal is saving") == std::string::npos;
+  })) << mine.Screen();
+  ASSERT_TRUE(mine.WaitForCursor(12)) << mine.Screen();
+  EXPECT_NE(mine.Row(12).find(typed), std::string::npos) << mine.Screen();
+}
+
+// Polls `done` until it holds, for 10 seconds at most; false when they pass first.
+template <class Done>
+bool PollUntil(Done done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
 }
 
 // Field `field` of F1's record as stored, trailing blanks removed.
@@ -122,23 +153,13 @@ TEST(TwoCopiesInTmux, ACopyStoppedWhileItHoldsTheRecordHoldsTheOtherUpOnlyUntilE
   ASSERT_GT(stopped, 0);
   theirs.SendKeys({"F10"});
   // Written and synced, and stopped before it lets go (the wait below shows it holds on).
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (Stored(suite, 2) != "theirs 2" && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  PollUntil([&] { return Stored(suite, 2) == "theirs 2"; });
   ASSERT_EQ(Stored(suite, 2), "theirs 2");
 
-  // This copy's F10 waits for the record, says so, and Esc gives the wait up.
-  mine.SendKeys({"F10"});
-  ASSERT_TRUE(mine.WaitForText("Another terminal is saving this Flat, please wait; Esc gives up."))
-      << mine.Screen();
-  mine.SendKeys({"Escape"});
-  ASSERT_TRUE(mine.WaitUntil([](const std::string& screen) {
-    return screen.find("Another terminal is saving") == std::string::npos;
-  })) << mine.Screen();
-  // Back at the fields, every edit kept; nothing of this copy's written.
-  ASSERT_TRUE(mine.WaitForCursor(12)) << mine.Screen();
-  EXPECT_NE(mine.Row(12).find("mine 1"), std::string::npos) << mine.Screen();
+  // This copy's F10 waits for the record, says so, and Esc gives the wait up: back at the
+  // fields, every edit kept; nothing of this copy's written.
+  SaveAndGiveUpTheWait(mine, "mine 1");
+  if (HasFatalFailure()) return;
   EXPECT_EQ(Stored(suite, 1), "old 1");
 
   // The stopped copy goes on and lets go; F10 now saves, with the other copy's change kept.
@@ -171,12 +192,8 @@ TEST(TwoCopiesInTmux, ACopyStoppedWhileItHoldsTheHistoryHoldsTheOtherUpOnlyUntil
   OpenAndChange(theirs, 2, "theirs 2");
   if (HasFatalFailure()) return;
   // This copy types into flat F2's first field, which has no record yet.
-  ASSERT_TRUE(mine.WaitForText("Return to the Main Menu")) << mine.Screen();
-  mine.SendKeys({"1"});
-  ASSERT_TRUE(mine.WaitForCursor(10)) << mine.Screen();
-  mine.SendText("F2");
-  mine.SendKeys({"Enter"});
-  ASSERT_TRUE(mine.WaitForCursor(12, 26)) << mine.Screen();
+  Open(mine, "F2");
+  if (HasFatalFailure()) return;
   mine.SendText("mine F2");
   ASSERT_TRUE(mine.WaitForText("mine F2")) << mine.Screen();
   const auto f2_saved = [&] { return suite.Read("DATA/UNITDS.DAT").size() > 261; };
@@ -185,23 +202,12 @@ TEST(TwoCopiesInTmux, ACopyStoppedWhileItHoldsTheHistoryHoldsTheOtherUpOnlyUntil
   ASSERT_GT(stopped, 0);
   theirs.SendKeys({"F10"});
   // Its line is in the history, synced; its record is not written yet.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (suite.Read("DATA/UNITHIST.DAT").find("theirs 2") == std::string::npos &&
-         std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  PollUntil([&] { return suite.Read("DATA/UNITHIST.DAT").find("theirs 2") != std::string::npos; });
   ASSERT_NE(suite.Read("DATA/UNITHIST.DAT").find("theirs 2"), std::string::npos);
   EXPECT_EQ(Stored(suite, 2), "old 2");
 
-  mine.SendKeys({"F10"});
-  ASSERT_TRUE(mine.WaitForText("Another terminal is saving this Flat, please wait; Esc gives up."))
-      << mine.Screen();
-  mine.SendKeys({"Escape"});
-  ASSERT_TRUE(mine.WaitUntil([](const std::string& screen) {
-    return screen.find("Another terminal is saving") == std::string::npos;
-  })) << mine.Screen();
-  ASSERT_TRUE(mine.WaitForCursor(12)) << mine.Screen();
-  EXPECT_NE(mine.Row(12).find("mine F2"), std::string::npos) << mine.Screen();
+  SaveAndGiveUpTheWait(mine, "mine F2");
+  if (HasFatalFailure()) return;
   EXPECT_FALSE(f2_saved());
   EXPECT_EQ(suite.Read("DATA/UNITHIST.DAT").find("mine F2"), std::string::npos);
 

@@ -51,15 +51,8 @@ class CommandOutput : public ::testing::Test {
 };
 
 TEST_F(CommandOutput, AnOutputThatCannotBeWrittenIsToldInWords) {
-  const struct {
-    const char* redirect;
-    const char* says;
-  } cases[] = {
-      {"> /dev/full", "standard output could not be written: the disk is full\n"},
-      {">&-", "standard output is closed; nothing was written\n"},
-  };
   for (const Command& command : kCommands) {
-    for (const auto& c : cases) {
+    for (const auto& c : testing::kUnwritableOutputs) {
       const CommandOutcome outcome = Run(command, ContextOption() + " " + c.redirect);
       EXPECT_EQ(outcome.status, command.write_failure_status) << command.name << c.redirect;
       EXPECT_EQ(outcome.err, std::string(command.name) + ": " + c.says)

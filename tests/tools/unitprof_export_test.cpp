@@ -255,14 +255,8 @@ TEST_F(Export, TextsThatStartFormulasGetALeadingQuoteUnlessRaw) {
 TEST_F(Export, ReadsASuiteOnAReadOnlyMount) {
   testing::ReadOnlyFolder folder;
   UNITPROF_NEEDS_MOUNTED(folder);
-  std::filesystem::copy(suite.dir.path(), folder.path(), std::filesystem::copy_options::recursive);
-  std::string context = testing::ReadFile(folder.File("SUITE.CTX"));
-  for (size_t at; (at = context.find(suite.dir.path().string())) != std::string::npos;) {
-    context.replace(at, suite.dir.path().string().size(), folder.path());
-  }
-  testing::WriteFile(folder.File("SUITE.CTX"), context);
+  const std::string option = "--context " + ShellQuoted(suite.CopyTo(folder.path()));
   ASSERT_TRUE(folder.MakeReadOnly()) << folder.why();
-  const std::string option = "--context " + ShellQuoted(folder.File("SUITE.CTX"));
   const CommandOutcome csv = Run(option);
   EXPECT_EQ(csv.status, 0) << csv.err;
   EXPECT_EQ(csv.out, kExpectedCsv);

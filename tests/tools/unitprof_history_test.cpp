@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "profiles/profile_history.h"
+#include "support/read_only_folder.h"
 #include "support/suite_commands.h"
 
 namespace unitprof {
@@ -161,14 +162,7 @@ TEST_F(History, CsvTextsThatStartFormulasGetALeadingQuoteUnlessRaw) {
 TEST_F(History, AnOutputThatCannotBeWrittenIsToldInWordsAndFolderOptionTakesTheContext) {
   Save(1, {{1, "3 keys"}}, kMaria, 0);
   Write();
-  const struct {
-    const char* redirect;
-    const char* says;
-  } cases[] = {
-      {"> /dev/full", "standard output could not be written: the disk is full\n"},
-      {">&-", "standard output is closed; nothing was written\n"},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : testing::kUnwritableOutputs) {
     const CommandOutcome outcome = Run(c.redirect);
     EXPECT_EQ(outcome.status, 2) << c.redirect;
     EXPECT_EQ(outcome.err, std::string("unitprof-history: ") + c.says) << c.redirect;
@@ -303,6 +297,30 @@ TEST_F(History, RestoresADryRunAPlainOneARefusedOneAndAForcedOne) {
   EXPECT_EQ(first.status, 0) << first.err;
   expected.replace(261, 261, ProfileBytes({}, "B2"));
   EXPECT_EQ(ReadFile(suite.Data("UNITDS.DAT")), expected);
+}
+
+// A restore on a read-only mount says why in words, and leaves both files as they were: the
+// history, noted first, is what cannot be written.
+TEST_F(History, ARestoreThatCannotBeWrittenSaysWhyInWords) {
+  Save(1, {{1, "3 keys"}}, kMaria, 0);
+  Save(1, {{1, "2 keys"}}, kMaria, 10);
+  Write();
+  testing::ReadOnlyFolder folder;
+  UNITPROF_NEEDS_MOUNTED(folder);
+  const std::string context = suite.CopyTo(folder.path());
+  ASSERT_TRUE(folder.MakeReadOnly()) << folder.why();
+  const std::string records = ReadFile(folder.File("DATA/UNITDS.DAT"));
+  const std::string history = ReadFile(folder.File("DATA/UNITHIST.DAT"));
+  const CommandOutcome restore =
+      testing::RunCommand(kAsMaria + std::string(UNITPROF_HISTORY) + " --context " +
+                              ShellQuoted(context) + " --restore A1 --at '2025-01-06 09:05'",
+                          scratch);
+  EXPECT_EQ(restore.status, 2);
+  EXPECT_EQ(restore.err, "unitprof-history: " + folder.File("DATA/UNITHIST.DAT") +
+                             ": could not be written: it is write-protected (a read-only file "
+                             "system, or no permission); Flat A1 is as it was\n");
+  EXPECT_EQ(ReadFile(folder.File("DATA/UNITDS.DAT")), records);
+  EXPECT_EQ(ReadFile(folder.File("DATA/UNITHIST.DAT")), history);
 }
 
 TEST_F(History, RestoresNothingFromNoHistoryAndNothingOfAUnitTheSuiteDoesNotList) {
