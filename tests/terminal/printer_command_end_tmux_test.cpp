@@ -146,7 +146,8 @@ TEST(PrinterCommandEnd, EscAtTheWaitGivesTheRunUpAtOnce) {
 }
 
 // The spacebar while the run waits on a printer that is slow to start: the question comes
-// once the printer takes the bytes, "y" goes on, and the printer gets the whole run.
+// while the printer still takes nothing, what the program holds reaches the printer once it
+// starts, "y" goes on, and the printer gets the whole run.
 TEST(PrinterCommandEnd, SpacebarSuspendsARunThatWaitsOnThePrinter) {
   SuiteFolder suite;
   ASSERT_FALSE(suite.path().empty());
@@ -191,8 +192,11 @@ TEST(PrinterCommandEnd, SpacebarSuspendsARunThatWaitsOnThePrinter) {
   tmux.SendKeys({"x"});
   ASSERT_TRUE(tmux.WaitForText("Press the spacebar to suspend printing.")) << tmux.Screen();
   tmux.SendKeys({"Space"});
-  suite.Write("GO", "");
+  // The printer starts only once the question shows: started with the space on its way, it
+  // could take the rest of the run within one of the run's looks at the keyboard, and the
+  // space would come to the menu.
   ASSERT_TRUE(tmux.WaitForText("Do you want to continue printing? Y/N")) << tmux.Screen();
+  suite.Write("GO", "");
   // While the question waits for its key, the printer is given what the program still holds:
   // the last unit the screen shows, with as many of its lines, reaches the printer before the
   // answer.
