@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <sstream>
 #include <thread>
 
@@ -143,7 +144,10 @@ int ChildPid(int parent) {
 
 TmuxSession::TmuxSession(std::vector<std::string> command, TmuxOptions options) {
   static std::atomic<int> sessions{0};
-  socket_ = "unitprof-test-" + std::to_string(getpid()) + "-" + std::to_string(sessions++);
+  // A random part too: the server of a test process that was killed outlives it, and a later
+  // test process can get the same id (process ids wrap around, at 32768 on some machines).
+  socket_ = "unitprof-test-" + std::to_string(getpid()) + "-" + std::to_string(sessions++) + "-" +
+            std::to_string(std::random_device{}());
   std::vector<std::string> args = {"-f",
                                    "/dev/null",
                                    "start-server",
