@@ -129,7 +129,9 @@ TEST(ReportPrinterFaults, PdfPrinterInAMissingFolderPromptsAtTheRunsStart) {
   testing::TempDir folder;
   const std::string spool = folder.File("spool");
   {
-    BasicReportRun<PortBackend> run("pdf:" + spool + "/");
+    // The missing folder shows at once, no wait runs out for it: the filter has a user's limit
+    // without progress, so that a loaded machine that runs it late adds no prompt.
+    BasicReportRun<PortBackend> run("pdf:" + spool + "/", kPrinterDeviceWait);
     std::string screen_at_prompt;
     run.backend.mend = [&] {
       for (int row = 1; row <= 23; ++row) screen_at_prompt += TextAt(run.backend.shown, row, 1, 80);

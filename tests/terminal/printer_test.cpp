@@ -523,6 +523,26 @@ class SlowReader {
   std::thread thread_;
 };
 
+// The time this thread has been ready to run while the machine ran others (the scheduler's
+// run delay; none where the kernel does not keep it).
+Clock::duration TimeWaitingForAProcessor() {
+  std::istringstream stat(testing::ReadProcFile("/proc/thread-self/schedstat"));
+  long long running = 0;
+  long long waiting = 0;
+  stat >> running >> waiting;
+  return std::chrono::nanoseconds(waiting);
+}
+
+// A moment of the test, with how long the thread had waited for a processor by then.
+struct Moment {
+  Clock::time_point at;
+  Clock::duration unrun;
+};
+
+Moment Now() {
+  return {Clock::now(), TimeWaitingForAProcessor()};
+}
+
 // A slow printer is given each output as it takes it, not pieces gathered ahead of it: the
 // program runs at most its buffer and an output ahead of the paper, and while it waits for
 // the printer it asks the check every step (the keyboard is looked at).
@@ -530,10 +550,10 @@ TEST_F(PrinterPortTest, ASlowPrinterIsWrittenAsItTakesBytesAndTheKeysAreLookedAt
   const std::string device = Path("slow");
   SlowReader reader(device);
   PrinterPort printer(device, std::chrono::seconds(10));
-  std::vector<Clock::time_point> asked;
+  std::vector<Moment> asked;
   bool waiting = false;
   const PrinterWaitCheck check = [&] {
-    if (waiting) asked.push_back(Clock::now());
+    if (waiting) asked.push_back(Now());
     return PrinterWait::kGoOn;
   };
   const std::string line = std::string(48, 'y') + "\r\n";
@@ -542,17 +562,20 @@ TEST_F(PrinterPortTest, ASlowPrinterIsWrittenAsItTakesBytesAndTheKeysAreLookedAt
   milliseconds longest_gap{0};
   for (int n = 0; n < 500; ++n) {
     waiting = true;
-    const auto began = Clock::now();
+    const Moment began = Now();
     asked.clear();
     int result = printer.Send(line, check);
     if (result == kPrinterPortWouldWait) result = printer.Send(line, check);
     waiting = false;
     ASSERT_EQ(result, 0);
-    // The gaps between the looks while this output waited for the printer.
-    Clock::time_point last = began;
-    for (const Clock::time_point at : asked) {
-      longest_gap = std::max(longest_gap, std::chrono::duration_cast<milliseconds>(at - last));
-      last = at;
+    // The gaps between the looks while this output waited for the printer, less the time the
+    // machine did not run the test: a loaded one can leave it waiting for a processor longer
+    // than a step, which is no gap of the port's.
+    Moment last = began;
+    for (const Moment& look : asked) {
+      const Clock::duration gap = (look.at - last.at) - (look.unrun - last.unrun);
+      longest_gap = std::max(longest_gap, std::chrono::duration_cast<milliseconds>(gap));
+      last = look;
     }
     sent += static_cast<long>(line.size());
     most_ahead = std::max(most_ahead, sent - reader.Read());
